@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+class QImage;
+class QTextDocument;
+class QTextImageFormat;
+
+// Writes what the RTF reader reads into a document through one cursor. Text is
+// gathered into runs of one character format and inserted a run at a time, paragraph
+// breaks included, so that a large document costs about what its plain text costs.
+//
+// A paragraph break is held back until something follows it: the last paragraph mark
+// of a document ends its last paragraph and opens no empty one after it.
+class RtfOutput {
+public:
+    explicit RtfOutput(QTextDocument& document);
+
+    // The format of the text appended from now on.
+    void setCharFormat(const QTextCharFormat& format);
+    void appendText(QStringView text);
+    void appendChar(QChar c);
+    // Room for n more characters at the end of the run; trim with commit(written).
+    QChar* reserve(qsizetype n);
+    void commit(qsizetype written);
+
+    void appendImage(const QTextImageFormat& image);
+
+    // Ends the current paragraph with its block format. An empty paragraph takes the
+    // mark's character format as its own, so that typing into it uses that format.
+    void endParagraph(const QTextBlockFormat& block, const QTextCharFormat& mark);
+    // Whether nothing was shown since the last paragraph mark.
+    bool paragraphIsEmpty() const { return breakHeld_ || !hasContent_; }
+
+    // Gives the last paragraph its format, when it has no mark of its own, and writes
+    // out what is held back.
+    void finish(const QTextBlockFormat& block, const QTextCharFormat& mark);
+
+private:
+    void openHeldParagraph();
+    void flush();
+    void applyBlockFormat(const QTextBlockFormat& block);
+
+    QTextCursor cursor_;
+    QString run_;
+    QTextCharFormat runFormat_;
+    QTextBlockFormat blockFormat_; // what the cursor's block has (or will have)
+    qsizetype reserved_ = 0;
+    bool breakHeld_ = false;
+    bool hasContent_ = false; // the current paragraph has text or an image
+    bool documentEmpty_ = true;
+};
