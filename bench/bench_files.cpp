@@ -2,11 +2,11 @@
 // and 50 MB and Rich Text Format of 10 MB. Prints the time of each command, the time
 // until the window has painted the loaded document, and the sizes on disk.
 #include "app/AppState.h"
-#include "document/Codec8Bit.h"
-#include "platform/FileSystem.h"
-#include "platform/RichTextBox.h"
-#include "platform/ScriptedModalHost.h"
-#include "platform/StatusBar.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/ScriptedModalHost.h"
+#include "platform/text/Codec8Bit.h"
+#include "platform/widgets/StatusBar.h"
 #include "ui/Form1.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 //
 // Usage: bench_find [megabytes for find, default 50] [megabytes for font, default 10]
 #include "app/AppState.h"
-#include "platform/RichTextBox.h"
-#include "platform/ScriptedModalHost.h"
-#include "platform/TextSearch.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/richtext/TextSearch.h"
+#include "platform/system/ScriptedModalHost.h"
 #include "ui/Form1.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 // Every size and layout runs in a child process of its own, so that the peak memory is
 // that run's alone; a child that runs past its time limit is stopped and its missing
 // figures are shown as "capped".
-#include "platform/DocumentLayout.h"
-#include "platform/RichTextBox.h"
+#include "platform/richtext/DocumentLayout.h"
+#include "platform/richtext/RichTextBox.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Printing a 10 MB document to a PDF file: pages per second over the whole print run,
 // layout for the printer included.
-#include "platform/Printer.h"
-#include "platform/RichTextBox.h"
+#include "platform/printing/Printer.h"
+#include "platform/richtext/RichTextBox.h"
 #include "print/PrintRichText.h"
 
 #include <QApplication>

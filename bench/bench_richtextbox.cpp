@@ -1,6 +1,6 @@
 // How fast the editing control takes and gives whole documents of tens of megabytes.
-#include "document/Codec8Bit.h"
-#include "platform/RichTextBox.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/text/Codec8Bit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

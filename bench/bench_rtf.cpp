@@ -4,9 +4,9 @@
 // document with no reader at all (run by run, and as text in one format given the
 // others afterwards), against the same text inserted as one run. What the floor costs
 // above one run is the document's own price for its fragments.
-#include "document/Codec8Bit.h"
-#include "platform/RichTextBox.h"
-#include "platform/RtfTokenizer.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/rtf/RtfTokenizer.h"
+#include "platform/text/Codec8Bit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes through the RTF reader. It must return, in time linear
 // in the input, with a document whose text holds no character the document keeps
 // for its own structure.
-#include "platform/RtfReader.h"
+#include "platform/rtf/RtfReader.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

@@ -2,8 +2,8 @@
 // it and those that don't, and that each showing starts afresh.
 #include "FormFixture.h"
 
-#include "platform/RichTextBox.h"
-#include "platform/Twips.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/Twips.h"
 #include "ui/frmAbout.h"
 
 #include "VersionInfo.h"

@@ -2,7 +2,7 @@
 // answer to the unsaved-changes prompt.
 #include "DocumentScene.h"
 
-#include "platform/Toolbar.h"
+#include "platform/widgets/Toolbar.h"
 
 #include <QAction>
 #include <QCloseEvent>

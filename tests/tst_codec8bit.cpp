@@ -1,4 +1,4 @@
-#include "document/Codec8Bit.h"
+#include "platform/text/Codec8Bit.h"
 
 #include <QStringDecoder>
 #include <QTest>

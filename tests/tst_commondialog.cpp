@@ -1,7 +1,7 @@
 // The one common-dialog component: its filter list in Qt's form, the file name it keeps
 // from one dialog to the next, and how a cancelled dialog is reported.
-#include "platform/CommonDialog.h"
-#include "platform/ScriptedModalHost.h"
+#include "platform/system/CommonDialog.h"
+#include "platform/system/ScriptedModalHost.h"
 
 #include <QtTest>
 

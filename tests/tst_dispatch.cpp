@@ -2,9 +2,9 @@
 // against what its menu item does, and the commands of their own: Help, About, Exit.
 #include "FormFixture.h"
 
-#include "platform/RichTextBox.h"
-#include "platform/StatusBar.h"
-#include "platform/Toolbar.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/widgets/StatusBar.h"
+#include "platform/widgets/Toolbar.h"
 #include "ui/frmFind.h"
 
 #include <QAction>

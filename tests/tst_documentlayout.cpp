@@ -1,7 +1,7 @@
 // The editing control's own document layout: it must move the cursor and place the
 // text as QTextEdit's own layout does, stay right under lazy layout and edits, re-wrap
 // at a new width, and lay out block formats and images.
-#include "platform/DocumentLayout.h"
+#include "platform/richtext/DocumentLayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "DocumentScene.h"
 
 #include "document/FileStatus.h"
-#include "platform/CommonDialog.h"
+#include "platform/system/CommonDialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // Whole-file reads and writes, and the failures the editor reports for them.
-#include "platform/FileSystem.h"
+#include "platform/system/FileSystem.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "FormFixture.h"
 
-#include "platform/RichTextBox.h"
-#include "platform/Twips.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/Twips.h"
 #include "ui/frmFind.h"
 
 #include <QAccessible>

@@ -1,6 +1,6 @@
 #include "FormFixture.h"
 
-#include "platform/RichTextBox.h"
+#include "platform/richtext/RichTextBox.h"
 
 #include <QAction>
 #include <QTest>

@@ -2,10 +2,10 @@
 // editing area's font and focus, and what a screen reader learns of each control.
 #include "FormFixture.h"
 
-#include "platform/RichTextBox.h"
-#include "platform/StatusBar.h"
-#include "platform/Toolbar.h"
-#include "platform/Twips.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/Twips.h"
+#include "platform/widgets/StatusBar.h"
+#include "platform/widgets/Toolbar.h"
 #include "ui/Icons.h"
 
 #include <QAccessible>

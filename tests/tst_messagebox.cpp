@@ -1,6 +1,6 @@
 // The real message boxes: what the user sees (text with its line breaks, title,
 // buttons, icon), what each way of closing answers, and what a screen reader reads.
-#include "platform/ModalHost.h"
+#include "platform/system/ModalHost.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,7 +1,7 @@
 // The editing control's left mouse button: clicks, Shift+clicks, double and triple
 // clicks and drags must select exactly what a stock QTextEdit selects for the same
 // gestures on the same text, and a drag held below the view scrolls it.
-#include "platform/RichTextBox.h"
+#include "platform/richtext/RichTextBox.h"
 
 #include <QApplication>
 #include <QMouseEvent>

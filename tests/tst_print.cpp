@@ -1,9 +1,9 @@
 // Printing: the page geometry, the page loop and the control's page formatter, printed
 // to real PDF files and read back with poppler's pdfinfo and pdftotext.
 #include "FormFixture.h"
-#include "platform/PageFormatter.h"
-#include "platform/Printer.h"
-#include "platform/RichTextBox.h"
+#include "platform/printing/PageFormatter.h"
+#include "platform/printing/Printer.h"
+#include "platform/richtext/RichTextBox.h"
 #include "print/PrintRichText.h"
 
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "FormFixture.h"
 
 #include "app/AppState.h"
-#include "document/Codec8Bit.h"
-#include "platform/RichTextBox.h"
-#include "platform/Twips.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/Twips.h"
+#include "platform/text/Codec8Bit.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,6 +1,6 @@
 // The RTF reader: the text and the formats a document gets from Rich Text Format.
-#include "platform/RichTextBox.h"
-#include "platform/RtfReader.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/rtf/RtfReader.h"
 
 #include <QTest>
 #include <QTextBlock>

@@ -1,8 +1,8 @@
 // RTF files written by real programs (tests/fixtures/rtf, made by generate.sh there):
 // the plain text the editor saves for each equals the text LibreOffice exports for it,
 // apart from the differences listed below, where LibreOffice's text is wrong.
-#include "document/Codec8Bit.h"
-#include "platform/RichTextBox.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/text/Codec8Bit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Broken and hostile RTF: each input loads, in time linear in its size, and leaves a
 // document that can be edited. What can't be read is shown as far as it was read.
-#include "platform/RtfReader.h"
+#include "platform/rtf/RtfReader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>

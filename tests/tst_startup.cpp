@@ -4,11 +4,11 @@
 #include "FormFixture.h"
 
 #include "app/Startup.h"
-#include "document/Codec8Bit.h"
 #include "document/ErrorReport.h"
-#include "platform/RichTextBox.h"
-#include "platform/StatusBar.h"
-#include "platform/Twips.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/Twips.h"
+#include "platform/text/Codec8Bit.h"
+#include "platform/widgets/StatusBar.h"
 
 #include <QApplication>
 #include <QScreen>

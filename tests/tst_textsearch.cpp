@@ -1,4 +1,4 @@
-#include "platform/TextSearch.h"
+#include "platform/richtext/TextSearch.h"
 
 #include <QRandomGenerator>
 #include <QString>

@@ -1,6 +1,6 @@
 // The closing guard, and the unsaved-changes prompt it shares with Open and New.
 #include "app/AppState.h"
-#include "platform/ModalHost.h"
+#include "platform/system/ModalHost.h"
 #include "ui/Form1.h"
 
 #include <QCloseEvent>

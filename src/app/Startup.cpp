@@ -2,8 +2,8 @@
 #include "app/Startup.h"
 
 #include "app/AppState.h"
-#include "platform/RichTextBox.h"
-#include "platform/Twips.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/Twips.h"
 #include "ui/Form1.h"
 
 #include <QEvent>
@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
-TwipsRect centeredOnScreen(double screenWidth, double screenHeight)
+TwipsGeometry centeredOnScreen(double screenWidth, double screenHeight)
 {
-    TwipsRect r;
+    TwipsGeometry r;
     r.width = 0.75 * screenWidth;
     r.height = 0.75 * screenHeight;
     // Left and top read the width and height just set.
@@ -25,10 +25,10 @@ TwipsRect centeredOnScreen(double screenWidth, double screenHeight)
     return r;
 }
 
-TwipsRect editingAreaFor(double outerWidth, double outerHeight)
+TwipsGeometry editingAreaFor(double outerWidth, double outerHeight)
 {
     // A window smaller than the margins gets an empty editing area, never a negative one.
-    return TwipsRect{0, 0, std::max(0.0, outerWidth - 75), std::max(0.0, outerHeight - 1600)};
+    return TwipsGeometry{0, 0, std::max(0.0, outerWidth - 75), std::max(0.0, outerHeight - 1600)};
 }
 
 void Form1::Form_Load(const QStringList& arguments)
@@ -48,7 +48,7 @@ void Form1::CenterForm(QWidget& FormToCenter)
 {
     const QScreen* screen = FormToCenter.screen() ? FormToCenter.screen() : QGuiApplication::primaryScreen();
     const QRect full = screen->geometry(); // the whole screen, panels included
-    const TwipsRect r = centeredOnScreen(Twips::fromPixelsX(full.width()), Twips::fromPixelsY(full.height()));
+    const TwipsGeometry r = centeredOnScreen(Twips::fromPixelsX(full.width()), Twips::fromPixelsY(full.height()));
     const double left = r.left + Twips::fromPixelsX(full.x());
     const double top = r.top + Twips::fromPixelsY(full.y());
     if (&FormToCenter == this) {
@@ -134,8 +134,8 @@ void Form1::applyLayoutRule()
 {
     // The outer size is the client area with the frame the window manager draws.
     const QMargins frame = frameMarginsNow();
-    const TwipsRect area = editingAreaFor(Twips::fromPixelsX(width() + frame.left() + frame.right()),
-                                          Twips::fromPixelsY(height() + frame.top() + frame.bottom()));
+    const TwipsGeometry area = editingAreaFor(Twips::fromPixelsX(width() + frame.left() + frame.right()),
+                                              Twips::fromPixelsY(height() + frame.top() + frame.bottom()));
     RichTextBox1->setLeft(area.left);
     RichTextBox1->setWidth(area.width);
     RichTextBox1->setHeight(area.height);

@@ -1,5 +1,5 @@
-#include "platform/ModalHost.h"
-#include "platform/Platform.h"
+#include "platform/system/ModalHost.h"
+#include "platform/system/Platform.h"
 #include "ui/Form1.h"
 
 #include <QApplication>

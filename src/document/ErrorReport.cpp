@@ -1,6 +1,6 @@
 #include "document/ErrorReport.h"
 
-#include "platform/ModalHost.h"
+#include "platform/system/ModalHost.h"
 #include "ui/Form1.h"
 
 QString errorMessageText(const Failure& failure)

@@ -1,7 +1,7 @@
 // The new-document command: an empty document without a file.
 #include "app/AppState.h"
-#include "platform/RichTextBox.h"
-#include "platform/StatusBar.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/widgets/StatusBar.h"
 #include "ui/Form1.h"
 
 void Form1::FileNew()

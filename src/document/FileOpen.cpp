@@ -1,13 +1,12 @@
 // The open command, and the status bar's account of the document's file.
 #include "app/AppState.h"
-#include "document/Codec8Bit.h"
 #include "document/DocumentFile.h"
 #include "document/FileStatus.h"
-#include "platform/BusyPointer.h"
-#include "platform/FileSystem.h"
-#include "platform/ModalHost.h"
-#include "platform/RichTextBox.h"
-#include "platform/StatusBar.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/BusyPointer.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/ModalHost.h"
+#include "platform/widgets/StatusBar.h"
 #include "ui/Form1.h"
 
 void Form1::FileOpen()
@@ -30,7 +29,7 @@ void Form1::OpenFile()
         const BusyPointer busy;
         Result<QByteArray> bytes = FileSystem::readWholeFile(App.CurrentFileName);
         if (bytes) {
-            RichTextBox1->setTextRTF(Codec8Bit::decode(bytes.value()));
+            RichTextBox1->setTextRTF(bytes.value());
             failure = ShowFileStatus();
         } else {
             failure = bytes.failure();

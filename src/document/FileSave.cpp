@@ -1,11 +1,11 @@
 // The save commands: under the document's name, or under one the user chooses.
 #include "app/AppState.h"
-#include "document/Codec8Bit.h"
 #include "document/DocumentFile.h"
-#include "platform/BusyPointer.h"
-#include "platform/FileSystem.h"
-#include "platform/ModalHost.h"
-#include "platform/RichTextBox.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/BusyPointer.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/ModalHost.h"
+#include "platform/text/Codec8Bit.h"
 #include "ui/Form1.h"
 
 namespace {

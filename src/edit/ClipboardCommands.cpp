@@ -1,8 +1,8 @@
 // Cut, Copy and Paste: plain text between the selection and the system clipboard.
 #include "app/AppState.h"
-#include "platform/Clipboard.h"
-#include "platform/ModalHost.h"
-#include "platform/RichTextBox.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/Clipboard.h"
+#include "platform/system/ModalHost.h"
 #include "ui/Form1.h"
 
 void Form1::EditCut()

@@ -1,7 +1,7 @@
 // Find and Find Again. Neither wraps around at the end of the text nor reports a miss.
 #include "app/AppState.h"
-#include "platform/ModalHost.h"
-#include "platform/RichTextBox.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/ModalHost.h"
 #include "ui/Form1.h"
 #include "ui/frmFind.h"
 

@@ -1,5 +1,5 @@
 // The Font command: the whole document gets the chosen font's name and size.
-#include "platform/RichTextBox.h"
+#include "platform/richtext/RichTextBox.h"
 #include "ui/Form1.h"
 
 void Form1::OptionsFont()

@@ -1,6 +1,6 @@
-#include "platform/BusyPointer.h"
-#include "platform/ModalHost.h"
-#include "platform/Printer.h"
+#include "platform/printing/Printer.h"
+#include "platform/system/BusyPointer.h"
+#include "platform/system/ModalHost.h"
 #include "print/PrintRichText.h"
 #include "ui/Form1.h"
 

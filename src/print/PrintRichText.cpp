@@ -1,7 +1,7 @@
 #include "print/PrintRichText.h"
 
-#include "platform/Printer.h"
-#include "platform/RichTextBox.h"
+#include "platform/printing/Printer.h"
+#include "platform/richtext/RichTextBox.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Failure.h"
-#include "platform/PageFormatter.h"
+#include "platform/printing/PageFormatter.h"
+#include "platform/system/Failure.h"
 
 #include <cstdint>
 #include <optional>

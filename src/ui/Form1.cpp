@@ -1,10 +1,10 @@
 #include "ui/Form1.h"
 
 #include "app/AppState.h"
-#include "platform/RichTextBox.h"
-#include "platform/StatusBar.h"
-#include "platform/Toolbar.h"
-#include "platform/Twips.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/Twips.h"
+#include "platform/widgets/StatusBar.h"
+#include "platform/widgets/Toolbar.h"
 #include "ui/Icons.h"
 
 #include <QAction>
@@ -31,10 +31,7 @@ struct MenuEntry {
 } // namespace
 
 Form1::Form1(ModalHost& host, const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent),
-      ImageList1(QSize(16, 16), QColor(192, 192, 192)),
-      CommonDialog1(host, this),
-      host_(host)
+    : QMainWindow(parent), ImageList1(QSize(16, 16), QColor(192, 192, 192)), CommonDialog1(host, this), host_(host)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     createControls();
@@ -60,9 +57,8 @@ void Form1::createControls()
     const struct {
         const char* caption;
         const char* key;
-    } buttons[] = {{"New", "bNew"},   {"Open", "bOpen"},   {"Save", "bSave"}, {"Cut", "bCut"},
-                   {"Copy", "bCopy"}, {"Paste", "bPaste"}, {"Find", "bFind"}, {"Font", "bFont"},
-                   {"Print", "bPrint"}, {"Exit", "bExit"}};
+    } buttons[] = {{"New", "bNew"},     {"Open", "bOpen"}, {"Save", "bSave"}, {"Cut", "bCut"},     {"Copy", "bCopy"},
+                   {"Paste", "bPaste"}, {"Find", "bFind"}, {"Font", "bFont"}, {"Print", "bPrint"}, {"Exit", "bExit"}};
     int image = 1;
     for (const auto& b : buttons)
         Toolbar1->addButton(QString::fromLatin1(b.caption), QString::fromLatin1(b.key), ImageList1.icon(image++));
@@ -105,12 +101,9 @@ void Form1::createControls()
 void Form1::createMenus()
 {
     const MenuEntry file[] = {
-        {"FileNew", "New", {}, &Form1::FileNew},
-        {"FileOpen", "&Open", {}, &Form1::FileOpen},
-        {"FileSave", "&Save", {}, &Form1::FileSave},
-        {"FileSaveAs", "Save As", {}, &Form1::FileSaveAs},
-        {"FilePrint", "Print", {}, &Form1::FilePrint},
-        {"FileExit", "E&xit", {}, &Form1::FileExit},
+        {"FileNew", "New", {}, &Form1::FileNew},       {"FileOpen", "&Open", {}, &Form1::FileOpen},
+        {"FileSave", "&Save", {}, &Form1::FileSave},   {"FileSaveAs", "Save As", {}, &Form1::FileSaveAs},
+        {"FilePrint", "Print", {}, &Form1::FilePrint}, {"FileExit", "E&xit", {}, &Form1::FileExit},
     };
     const MenuEntry edit[] = {
         {"EditCut", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), &Form1::EditCut},

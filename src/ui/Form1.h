@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/CommonDialog.h"
-#include "platform/Failure.h"
-#include "platform/ImageList.h"
+#include "platform/system/CommonDialog.h"
+#include "platform/system/Failure.h"
+#include "platform/widgets/ImageList.h"
 
 #include <QMainWindow>
 #include <QMargins>
@@ -36,52 +36,78 @@ public:
     // The menu item of each command, by its name ("FileOpen", "EditPaste", ...).
     QAction* menuItem(const QString& name) const;
 
-    // Commands.
-    void FileNew();
-    void FileOpen();
-    void FileSave();
-    void FileSaveAs();
-    void FilePrint();
+    // Commands and the operations they share, by the file that defines them.
+
+    // app/Startup.cpp
+    void CenterForm(QWidget& FormToCenter);
+
+    // app/Dispatch.cpp
+    void Toolbar1_ButtonClick(const QString& key);
     void FileExit();
-    void EditCut();
-    void EditCopy();
-    void EditPaste();
-    void SearchFind();
-    void SearchAgain();
-    void OptionsFont();
     void About();
     void Help();
 
-    // Operations the commands share.
+    // document/FileNew.cpp
+    void FileNew();
+
+    // document/FileOpen.cpp
+    void FileOpen();
     void OpenFile();
-    std::optional<Failure> ShowFileStatus();   // a failure to learn the file's date or size
-    bool SaveFile();     // true when the document was written
-    bool SaveFileAs();   // true when the document was written
-    void CenterForm(QWidget& FormToCenter);
+    std::optional<Failure> ShowFileStatus(); // a failure to learn the file's date or size
+
+    // document/FileSave.cpp
+    void FileSave();
+    void FileSaveAs();
+    bool SaveFile();   // true when the document was written
+    bool SaveFileAs(); // true when the document was written
+
+    // document/ErrorReport.cpp
     void ShowError(const Failure& failure, const QString& title);
-    void Toolbar1_ButtonClick(const QString& key);
+
+    // edit/ClipboardCommands.cpp
+    void EditCut();
+    void EditCopy();
+    void EditPaste();
+
+    // edit/FindCommands.cpp
+    void SearchFind();
+    void SearchAgain();
+
+    // edit/FontCommand.cpp
+    void OptionsFont();
+
+    // print/FilePrint.cpp
+    void FilePrint();
 
 protected:
+    // app/ClosingGuard.cpp
     void closeEvent(QCloseEvent* event) override;
+    // app/Startup.cpp
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // ui/Form1.cpp
     void createControls();
     void createMenus();
-    // A session that ends (log off, shut down) asks through the closing guard too.
-    void guardSessionEnd();
+
+    // app/Startup.cpp
     void Form_Load(const QStringList& arguments);
     void applyLayoutRule();
     void applyOuterGeometry();
-    void followFrameChange();            // applies the outer geometry again when the frame changed
-    QMargins frameMarginsNow() const;    // the frame the window manager draws, as far as known
+    void followFrameChange();         // applies the outer geometry again when the frame changed
+    QMargins frameMarginsNow() const; // the frame the window manager draws, as far as known
 
+    // app/ClosingGuard.cpp
+    // A session that ends (log off, shut down) asks through the closing guard too.
+    void guardSessionEnd();
     // The unsaved-changes prompt before the document is replaced or the window
     // closes: true when the command may go on.
     enum class OnNo { KeepTextChanged, ClearTextChanged };
     bool offerToSave(OnNo onNo);
+
+    // document/FileSave.cpp
     // The Save command: SaveFile under the current name, otherwise SaveFileAs.
     bool saveDocument();
     // Writes the document as its file holds it to the path, which becomes its name.
@@ -92,5 +118,5 @@ private:
     // has told us its frame.
     double outerLeft_ = 0, outerTop_ = 0, outerWidth_ = 0, outerHeight_ = 0;
     bool outerGeometrySet_ = false;
-    QMargins appliedFrame_;   // the frame margins the outer geometry was applied with
+    QMargins appliedFrame_; // the frame margins the outer geometry was applied with
 };

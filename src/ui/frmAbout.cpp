@@ -1,6 +1,6 @@
 #include "ui/frmAbout.h"
 
-#include "platform/Twips.h"
+#include "platform/system/Twips.h"
 
 #include <QEvent>
 #include <QKeyEvent>

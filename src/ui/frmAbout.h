@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/VersionInformation.h"
+#include "platform/system/VersionInformation.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "ui/frmFind.h"
 
 #include "app/AppState.h"
-#include "platform/Twips.h"
+#include "platform/system/Twips.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

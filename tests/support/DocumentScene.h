@@ -7,9 +7,9 @@
 
 #include "document/ErrorReport.h"
 #include "document/FileStatus.h"
-#include "platform/Failure.h"
-#include "platform/RichTextBox.h"
-#include "platform/StatusBar.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/system/Failure.h"
+#include "platform/widgets/StatusBar.h"
 
 #include <QApplication>
 #include <QFile>

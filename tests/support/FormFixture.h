@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "platform/ScriptedModalHost.h"
+#include "platform/system/ScriptedModalHost.h"
 #include "ui/Form1.h"
 
 #include <QString>
