@@ -67,6 +67,8 @@ private slots:
     void menuItems();
     void aboutAndHelpRunFromTheBar();
     void altFOpensTheFileMenu();
+    void altCombinationsTypeNothing_data();
+    void altCombinationsTypeNothing();
     void shortcutsReachTheMenuWhileTheEditorHasTheFocus_data();
     void shortcutsReachTheMenuWhileTheEditorHasTheFocus();
     void toolbarButtons();
@@ -228,6 +230,52 @@ void MainWindowTest::altFOpensTheFileMenu()
     QTRY_VERIFY(file->isVisible());
     QCOMPARE(QApplication::activePopupWidget(), file);
     file->close();
+}
+
+void MainWindowTest::altCombinationsTypeNothing_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    // The bar entries without an access letter, then keys that are nothing at all.
+    QTest::newRow("Alt+E") << QKeyCombination(Qt::AltModifier, Qt::Key_E);
+    QTest::newRow("Alt+S") << QKeyCombination(Qt::AltModifier, Qt::Key_S);
+    QTest::newRow("Alt+O") << QKeyCombination(Qt::AltModifier, Qt::Key_O);
+    QTest::newRow("Alt+A") << QKeyCombination(Qt::AltModifier, Qt::Key_A);
+    QTest::newRow("Alt+H") << QKeyCombination(Qt::AltModifier, Qt::Key_H);
+    QTest::newRow("Alt+Z") << QKeyCombination(Qt::AltModifier, Qt::Key_Z);
+    QTest::newRow("Alt+Shift+Q") << QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_Q);
+    QTest::newRow("Alt+1") << QKeyCombination(Qt::AltModifier, Qt::Key_1);
+    QTest::newRow("Alt+Space") << QKeyCombination(Qt::AltModifier, Qt::Key_Space);
+    QTest::newRow("Alt+Enter") << QKeyCombination(Qt::AltModifier, Qt::Key_Return);
+}
+
+void MainWindowTest::altCombinationsTypeNothing()
+{
+    QFETCH(QKeyCombination, keys);
+
+    FormFixture f;
+    showAndActivate(*f.form);
+    RichTextBox* box = f.form->RichTextBox1;
+    box->setText(QStringLiteral("ab"));
+    box->setSelStart(1);
+    QSignalSpy keyPress(box, &RichTextBox::KeyPress);
+    // Once as the test library sends it, once as a keyboard does: the key's own
+    // character comes with the Alt key.
+    const bool shift = keys.keyboardModifiers() & Qt::ShiftModifier;
+    QString text;
+    if (keys.key() == Qt::Key_Return)
+        text = QStringLiteral("\r");
+    else if (keys.key() >= Qt::Key_A && keys.key() <= Qt::Key_Z)
+        text = QChar(char16_t((shift ? u'A' : u'a') + (keys.key() - Qt::Key_A)));
+    else
+        text = QChar(char16_t(keys.key()));
+    QTest::keyClick(box, keys.key(), keys.keyboardModifiers());
+    QVERIFY(!QApplication::activePopupWidget());
+    QTest::sendKeyEvent(QTest::Click, box, keys.key(), text, keys.keyboardModifiers());
+    QCOMPARE(box->Text(), QStringLiteral("ab"));
+    QCOMPARE(box->SelStart(), 1);
+    QCOMPARE(App.TextChanged, false);
+    QCOMPARE(keyPress.count(), 0);
+    QVERIFY(!QApplication::activePopupWidget()); // no menu has that access letter
 }
 
 void MainWindowTest::shortcutsReachTheMenuWhileTheEditorHasTheFocus_data()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The menus' shortcuts reach their commands through real key events while the editing
 # area has the focus: Ctrl+C and Ctrl+X to the system clipboard, Shift+Insert from it,
-# F3 to Find Again after a search in the find dialog; Alt+F opens the File menu.
+# F3 to Find Again after a search in the find dialog; Alt+F opens the File menu, while
+# Alt with a letter that is no access key types nothing.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 expect_document() {
@@ -43,6 +44,14 @@ wait_window_gone '^Find$' 10 || fail "the find dialog did not close on OK"
 focus_window "$MAIN_WINDOW"
 press F3
 type_text "X"
+expect_document "birdcat dog X "
+
+# Alt with the letters of the bar entries that have no access letter, and others:
+# nothing is typed and no menu opens.
+focus_window "$MAIN_WINDOW"
+press ctrl+End alt+e alt+s alt+o alt+a alt+h alt+z alt+shift+q alt+Return
+sleep 0.3
+file_menu_open && fail "an Alt combination without an access letter opened a menu"
 expect_document "birdcat dog X "
 
 echo "PASS"
