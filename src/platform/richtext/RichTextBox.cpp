@@ -273,6 +273,15 @@ void RichTextBox::mergeSelectionFormat(const QTextCharFormat& format)
     // caret has left it and come back (the font command on an empty document).
     if (!cursor.hasSelection() && cursor.block().length() == 1)
         cursor.mergeBlockCharFormat(format);
+    // An empty paragraph where the selection begins keeps its format before the
+    // selection (the first paragraph's lies before all the text): it takes the format
+    // here, as the empty paragraphs inside the selection do with their characters.
+    if (cursor.hasSelection()) {
+        QTextCursor first(document());
+        first.setPosition(cursor.selectionStart());
+        if (first.block().length() == 1)
+            first.mergeBlockCharFormat(format);
+    }
     // The selection's characters, or with nothing selected what is typed at the caret.
     // A large selection (the font command gives the whole document) is laid out anew
     // lazily rather than all at once.
