@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -73,6 +74,8 @@ private slots:
     void shortcutsReachTheMenuWhileTheEditorHasTheFocus();
     void toolbarButtons();
     void toolbarShowsNoTooltips();
+    void rightClickOffersNoMenuToHideTheToolbar_data();
+    void rightClickOffersNoMenuToHideTheToolbar();
     void toolbarImagesAreDrawnOnTheMaskColour();
     void statusBarPanels();
     void editorHasTheFocusAndTypesInItsFont();
@@ -344,6 +347,38 @@ void MainWindowTest::toolbarShowsNoTooltips()
         QVERIFY2(!QToolTip::isVisible(), qPrintable(b->objectName()));
         QVERIFY(QToolTip::text().isEmpty());
     }
+}
+
+void MainWindowTest::rightClickOffersNoMenuToHideTheToolbar_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("the menu bar, right of its entries") << "menu bar";
+    QTest::newRow("the File entry of the menu bar") << "File";
+    QTest::newRow("a toolbar button") << "bOpen";
+}
+
+void MainWindowTest::rightClickOffersNoMenuToHideTheToolbar()
+{
+    QFETCH(QString, where);
+    FormFixture f;
+    showAndActivate(*f.form);
+    QMenuBar* bar = f.form->menuBar();
+    QWidget* target = bar;
+    QPoint at(bar->width() - 5, bar->height() / 2);
+    if (where == QLatin1String("File")) {
+        at = bar->actionGeometry(bar->actions().at(0)).center();
+    } else if (where != QLatin1String("menu bar")) {
+        target = f.form->Toolbar1->button(where);
+        at = target->rect().center();
+    }
+    QTest::mouseClick(target, Qt::RightButton, {}, at);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &rightClick);
+    QApplication::processEvents();
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY2(!popup, popup ? qPrintable(popup->metaObject()->className()) : "");
+    QVERIFY(f.form->Toolbar1->isVisible());
+    QVERIFY(!f.form->createPopupMenu());
 }
 
 void MainWindowTest::toolbarImagesAreDrawnOnTheMaskColour()

@@ -36,6 +36,10 @@ public:
     // The menu item of each command, by its name ("FileOpen", "EditPaste", ...).
     QAction* menuItem(const QString& name) const;
 
+    // No right-click menu on the menu bar or the toolbar: the stock one would hide the
+    // toolbar, and the toolbar and the menus stay as they are for the whole run.
+    QMenu* createPopupMenu() override;
+
     // Commands and the operations they share, by the file that defines them.
 
     // app/Startup.cpp

@@ -2,7 +2,8 @@
 # After start-up the window is the user's: start-up places it once, then a double click
 # on the title bar maximizes it to fill the screen, the window manager's own maximize
 # does too, a window moved elsewhere stays where it was put, and the editing area
-# follows the window each time.
+# follows the window each time. A right click on the menu bar or the toolbar opens no
+# menu that could hide the toolbar.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 if ! command -v wmctrl >/dev/null 2>&1; then
@@ -30,6 +31,9 @@ editing_area_fits() {
     wait_for 10 sh -c "[ \"\$(/usr/bin/python3 '$(dirname "${BASH_SOURCE[0]}")/atspi_query.py' $EDITOR_PID extents Document text | cut -d' ' -f3)\" = $expected ]" ||
         fail "the editing area is $(atspi_query extents Document text | cut -d' ' -f3) pixels wide after $1, expected $expected"
 }
+
+# A popup window of the editor besides the main window (a menu).
+popup_open() { xdotool search --onlyvisible --class corvana 2>/dev/null | grep -vx "$MAIN_WINDOW" | grep -q .; }
 
 start_x
 start_atspi || echo "note: no accessibility tree on this machine; the editing area's width is not read"
@@ -83,5 +87,25 @@ wait_for 10 client_geometry_is "100 80 900 700" || fail "the client area is $(cl
 sleep 1
 client_geometry_is "100 80 900 700" || fail "the client area went to $(client_geometry) after a resize"
 editing_area_fits "a resize"
+
+# Right clicks on the menu bar, right of its entries, and on the toolbar.
+read -r x y w _ <<<"$(frame_geometry "$MAIN_WINDOW")"
+read -r cx cy _ <<<"$(xwininfo -id "$MAIN_WINDOW" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')"
+for at in "$((cx + 600)) $((cy + 10))" "$((cx + 20)) $((cy + 45))"; do
+    read -r px py <<<"$at"
+    xdotool mousemove --sync "$px" "$py" click 3
+    sleep 0.5
+    if popup_open; then
+        fail "a right click at $px,$py opened a menu"
+    fi
+done
+# The toolbar is still there: with a typed document its New button asks about saving.
+focus_window "$MAIN_WINDOW"
+type_text "typed"
+xdotool mousemove --sync $((cx + 17)) $((cy + 45)) click 1
+prompt="$(wait_window '^Warning! Text Has Changed$')" || fail "the toolbar's New button is gone"
+focus_window "$prompt"
+press Escape
+wait_window_gone '^Warning! Text Has Changed$' 10 || fail "the prompt did not close on Escape"
 
 echo "PASS"
