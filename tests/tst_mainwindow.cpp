@@ -74,6 +74,7 @@ private slots:
     void shortcutsReachTheMenuWhileTheEditorHasTheFocus();
     void toolbarButtons();
     void toolbarShowsNoTooltips();
+    void toolbarAndStatusBarSizes();
     void rightClickOffersNoMenuToHideTheToolbar_data();
     void rightClickOffersNoMenuToHideTheToolbar();
     void toolbarImagesAreDrawnOnTheMaskColour();
@@ -333,6 +334,39 @@ void MainWindowTest::toolbarButtons()
     QVERIFY(f.form->Toolbar1->geometry().bottom() < f.form->centralWidget()->geometry().top());
     // The image shows above the caption.
     QCOMPARE(f.form->Toolbar1->iconSize(), QSize(16, 16));
+}
+
+// A 600-twip toolbar of equal buttons about 510 x 540 twips, as close to that as their
+// captions in the toolbar's font allow, and a 375-twip status bar.
+void MainWindowTest::toolbarAndStatusBarSizes()
+{
+    FormFixture f;
+    showAndActivate(*f.form);
+    const QList<QToolButton*> buttons = ::toolbarButtons(*f.form);
+    QCOMPARE(buttons.size(), 10);
+    const QSize size = buttons.front()->size();
+    const QFontMetrics metrics(buttons.front()->font());
+    int widestCaption = 0;
+    for (QToolButton* b : buttons) {
+        QCOMPARE(b->size(), size);
+        widestCaption = std::max(widestCaption, metrics.horizontalAdvance(b->text()));
+    }
+    qInfo("buttons %d x %d, toolbar %d high, status bar %d high", size.width(), size.height(),
+          f.form->Toolbar1->height(), f.form->StatusBar1->height());
+    const int width = int(std::lround(Twips::toPixelsX(510)));
+    const int height = int(std::lround(Twips::toPixelsY(540)));
+    // The image, a pixel's gap and the caption below it, with a pixel or two around.
+    const int captionsNeed = widestCaption + 2;
+    const int imageAndCaptionNeed = 16 + 1 + metrics.height() + 4;
+    QVERIFY2(size.width() >= captionsNeed, "a caption is cut");
+    QVERIFY2(size.height() >= imageAndCaptionNeed, "the caption is cut");
+    QCOMPARE(size.width(), std::max(width, captionsNeed));
+    QCOMPARE(size.height(), std::max(height, imageAndCaptionNeed));
+    QCOMPARE(f.form->Toolbar1->height(), std::max(int(std::lround(Twips::toPixelsY(600))), size.height()));
+    QCOMPARE(f.form->StatusBar1->height(), int(std::lround(Twips::toPixelsY(375))));
+    // The buttons stand in the middle of the toolbar's height.
+    for (QToolButton* b : buttons)
+        QVERIFY(std::abs((f.form->Toolbar1->height() - b->height()) - 2 * b->y()) <= 1);
 }
 
 void MainWindowTest::toolbarShowsNoTooltips()
