@@ -8,6 +8,7 @@ corvana_packages=(
   xvfb xauth xdotool xclip x11-utils openbox wmctrl imagemagick
   poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf python3
   dbus at-spi2-core python3-dbus
+  e2fsprogs mount
 )
 
 corvana_install_deps() {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
@@ -364,6 +365,10 @@ void FileSaveTest::inPlaceWriteKeepsTheOldFile_data()
     const QString longText = QStringLiteral("a line of text\r\n").repeated(2000);
     QTest::newRow("a full file system: error 61, the old file kept")
         << "full disk" << longText << Original << QStringList{"error 61"};
+    // A file system whose files can't have room reserved ahead: the C library stands in
+    // by writing zeros beyond the end until the disk is full.
+    QTest::newRow("a full file system that reserves no room: error 61, the old file kept")
+        << "full disk, no reservations" << longText << Original << QStringList{"error 61"};
     QTest::newRow("a limit on the file's size: error 61, the old file kept")
         << "size limit" << longText << Original << QStringList{"error 61"};
     QTest::newRow("room enough: the longer text written")
@@ -390,23 +395,39 @@ void FileSaveTest::inPlaceWriteKeepsTheOldFile()
         if (mounted)
             ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
     });
+    const bool full = limit.startsWith(QLatin1String("full disk"));
     if (limit == "full disk") {
         mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") == 0;
         if (!mounted)
             QSKIP(qPrintable(QStringLiteral("no small file system to fill: mounting a tmpfs failed (%1)")
                                  .arg(QString::fromLocal8Bit(strerror(errno)))));
+    } else if (full) {
+        // A second extended file system of 256 KB in a file, which keeps no room ahead.
+        const QStringList sbin{"/usr/sbin", "/sbin", "/usr/bin", "/bin"};
+        const QString mkfs = QStandardPaths::findExecutable("mkfs.ext2", sbin);
+        const QString mountTool = QStandardPaths::findExecutable("mount", sbin);
+        if (mkfs.isEmpty() || mountTool.isEmpty())
+            QSKIP("no mkfs.ext2 or mount to make a small file system with");
+        const QString image = desk.path("small.img");
+        {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(256 * 1024));
+        }
+        QVERIFY(QProcess::execute(mkfs, {"-q", "-F", image}) == 0);
+        mounted = QProcess::execute(mountTool, {"-o", "loop", image, folder}) == 0;
+        if (!mounted)
+            QSKIP("no small file system to fill: a file system in a file (a loop device) can't be mounted here");
     }
     const QString path = writeFile(folder + "/doc.txt", Original);
     desk.open("ro/doc.txt");
-    QStringList expectedEntries{"doc.txt"};
-    if (limit == "full disk") {
+    if (full) {
         QFile filler(folder + "/filler");
         QVERIFY(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'f');
         while (filler.write(block) == block.size() && filler.flush()) {
         }
-        expectedEntries << "filler";
     }
+    const QStringList entriesBefore = entries(folder);
     desk.box().setText(text);
     App.TextChanged = true; // as if typed
     QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
@@ -435,7 +456,7 @@ void FileSaveTest::inPlaceWriteKeepsTheOldFile()
 
     QCOMPARE_MESSAGES(desk.f.host.shownMessages, messages);
     QCOMPARE(Scene::readBytes(path), onDisk);
-    QCOMPARE(entries(folder), expectedEntries);
+    QCOMPARE(entries(folder), entriesBefore); // nothing could be made there
     QCOMPARE(App.TextChanged, !messages.isEmpty());
 }
 
