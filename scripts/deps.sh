@@ -5,9 +5,10 @@ corvana_packages=(
   build-essential cmake ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   fonts-dejavu-core
-  xvfb xauth xdotool xclip x11-utils openbox imagemagick
+  xvfb xauth xdotool xclip x11-utils openbox wmctrl imagemagick
   poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf python3
   dbus at-spi2-core python3-dbus
+  e2fsprogs mount
 )
 
 corvana_install_deps() {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QUrl>
 
 #include <functional>
 
@@ -73,6 +74,7 @@ private slots:
     void paste();
     void pasteWithoutTextOnTheClipboard_data();
     void pasteWithoutTextOnTheClipboard();
+    void aLinkToAPageIsText();
     void formattingNeverReachesTheClipboard();
     void pastedTextBringsNoFormatting();
     void menuItemsRunTheCommands();
@@ -227,6 +229,24 @@ void TestClipboard::pasteWithoutTextOnTheClipboard_data()
     QTest::newRow("nothing at all") << FillClipboard([](QMimeData&) {}) << false;
     QTest::newRow("data of another program's own format")
         << FillClipboard([](QMimeData& d) { d.setData("application/x-other", "bytes"); }) << false;
+    // What file managers put there on Copy: the files' addresses, often offered as text too.
+    const QList<QUrl> files = {QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
+                               QUrl::fromLocalFile(QStringLiteral("/tmp/my notes/b.txt"))};
+    QTest::newRow("a list of files only") << FillClipboard([files](QMimeData& d) { d.setUrls(files); }) << false;
+    QTest::newRow("a list of files, offered as text too") << FillClipboard([files](QMimeData& d) {
+        d.setUrls(files);
+        d.setText(QStringLiteral("file:///tmp/a.txt\nfile:///tmp/my%20notes/b.txt"));
+    }) << false;
+    QTest::newRow("a list of files with their paths as text, document already changed")
+        << FillClipboard([files](QMimeData& d) {
+               d.setUrls(files);
+               d.setText(QStringLiteral("/tmp/a.txt\n/tmp/my notes/b.txt"));
+           })
+        << true;
+    QTest::newRow("files copied in a file manager of another desktop") << FillClipboard([files](QMimeData& d) {
+        d.setData("x-special/gnome-copied-files", "copy\nfile:///tmp/a.txt");
+        d.setText(QStringLiteral("/tmp/a.txt"));
+    }) << false;
 }
 
 void TestClipboard::pasteWithoutTextOnTheClipboard()
@@ -240,7 +260,10 @@ void TestClipboard::pasteWithoutTextOnTheClipboard()
     select(box, 2, 3);
     App.TextChanged = textChangedBefore;
     putOnClipboard(fill);
-    QVERIFY(!clipboard().mimeData()->hasText());
+    const QMimeData* offered = clipboard().mimeData();
+    // No text at all, or text that only names files.
+    QVERIFY(!offered->hasText() || offered->hasUrls() ||
+            offered->hasFormat(QStringLiteral("x-special/gnome-copied-files")));
     f.host.messageAnswers.push_back(MsgAnswer::OK);
 
     f.form->EditPaste();
@@ -257,6 +280,26 @@ void TestClipboard::pasteWithoutTextOnTheClipboard()
     QCOMPARE(box.SelLength(), 3);
     QCOMPARE(App.TextChanged, textChangedBefore);
     QVERIFY(f.host.unexpected.isEmpty());
+}
+
+// A browser's copied link comes as an address and as its text: that is text to paste,
+// unlike a list of local files.
+void TestClipboard::aLinkToAPageIsText()
+{
+    FormFixture f;
+    RichTextBox& box = *f.form->RichTextBox1;
+    box.setText(QStringLiteral("see "));
+    select(box, 4, 0);
+    putOnClipboard([](QMimeData& d) {
+        d.setUrls({QUrl(QStringLiteral("https://example.org/a page"))});
+        d.setText(QStringLiteral("https://example.org/a%20page"));
+    });
+
+    f.form->EditPaste();
+
+    QCOMPARE(box.Text(), QStringLiteral("see https://example.org/a%20page"));
+    QVERIFY(App.TextChanged);
+    QVERIFY(f.host.shownMessages.empty());
 }
 
 void TestClipboard::formattingNeverReachesTheClipboard()

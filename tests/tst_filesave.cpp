@@ -2,9 +2,12 @@
 // and that a write that fails leaves the old file exactly as it was.
 #include "DocumentScene.h"
 
+#include "platform/system/Platform.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
@@ -46,6 +49,9 @@ private slots:
     void readOnlyFolder();
     void fullFileSystem();
     void fileSizeLimit();
+    void inPlaceWriteKeepsTheOldFile_data();
+    void inPlaceWriteKeepsTheOldFile();
+    void theEditorOutlivesTheFileSizeLimit();
     void busyPointerNeverStays();
 };
 
@@ -346,6 +352,137 @@ void FileSaveTest::fileSizeLimit()
     QCOMPARE(Scene::readBytes(path), Original);
     QCOMPARE(entries(desk.dir.path()), QStringList{"doc.txt"});
     QCOMPARE(desk.panels(), Scene::panelsFor(path));
+    QVERIFY(App.TextChanged);
+}
+
+void FileSaveTest::inPlaceWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("limit"); // "full disk", "size limit" or "none"
+    QTest::addColumn<QString>("text");  // the document as saved
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString longText = QStringLiteral("a line of text\r\n").repeated(2000);
+    QTest::newRow("a full file system: error 61, the old file kept")
+        << "full disk" << longText << Original << QStringList{"error 61"};
+    // A file system whose files can't have room reserved ahead: the C library stands in
+    // by writing zeros beyond the end until the disk is full.
+    QTest::newRow("a full file system that reserves no room: error 61, the old file kept")
+        << "full disk, no reservations" << longText << Original << QStringList{"error 61"};
+    QTest::newRow("a limit on the file's size: error 61, the old file kept")
+        << "size limit" << longText << Original << QStringList{"error 61"};
+    QTest::newRow("room enough: the longer text written")
+        << "none" << longText << expectedBytes(longText) << QStringList{};
+    QTest::newRow("a shorter text: the file shrinks to it") << "none"
+                                                            << "ab" << QByteArray("ab\r\n") << QStringList{};
+}
+
+// A folder that takes no new file, so the file is rewritten where it lies; when the
+// new text doesn't fit, the old file is still there byte for byte.
+void FileSaveTest::inPlaceWriteKeepsTheOldFile()
+{
+    QFETCH(QString, limit);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QStringList, messages);
+
+    Desk desk;
+    QVERIFY(QFile::setPermissions(desk.dir.path(), QFileDevice::Permissions(0x7755)));
+    const QString folder = desk.path("ro");
+    QVERIFY(QDir().mkpath(folder));
+    bool mounted = false;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    });
+    const bool full = limit.startsWith(QLatin1String("full disk"));
+    if (limit == "full disk") {
+        mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") == 0;
+        if (!mounted)
+            QSKIP(qPrintable(QStringLiteral("no small file system to fill: mounting a tmpfs failed (%1)")
+                                 .arg(QString::fromLocal8Bit(strerror(errno)))));
+    } else if (full) {
+        // A second extended file system of 256 KB in a file, which keeps no room ahead.
+        const QStringList sbin{"/usr/sbin", "/sbin", "/usr/bin", "/bin"};
+        const QString mkfs = QStandardPaths::findExecutable("mkfs.ext2", sbin);
+        const QString mountTool = QStandardPaths::findExecutable("mount", sbin);
+        if (mkfs.isEmpty() || mountTool.isEmpty())
+            QSKIP("no mkfs.ext2 or mount to make a small file system with");
+        const QString image = desk.path("small.img");
+        {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(256 * 1024));
+        }
+        QVERIFY(QProcess::execute(mkfs, {"-q", "-F", image}) == 0);
+        mounted = QProcess::execute(mountTool, {"-o", "loop", image, folder}) == 0;
+        if (!mounted)
+            QSKIP("no small file system to fill: a file system in a file (a loop device) can't be mounted here");
+    }
+    const QString path = writeFile(folder + "/doc.txt", Original);
+    desk.open("ro/doc.txt");
+    if (full) {
+        QFile filler(folder + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    const QStringList entriesBefore = entries(folder);
+    desk.box().setText(text);
+    App.TextChanged = true; // as if typed
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x5555)));
+    const auto writable = qScopeGuard([&] { QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)); });
+    desk.forgetShown();
+    desk.answer(messages.isEmpty() ? QStringList{} : QStringList{"OK"});
+
+    rlimit old{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restoreSignal = qScopeGuard([&] { std::signal(SIGXFSZ, oldSignal); });
+    {
+        const Scene::Unprivileged user;
+        if (!user.ok)
+            QSKIP("running as root and the effective user can't be changed: permission bits would not hold");
+        QVERIFY2(!QFile(folder + "/probe").open(QIODevice::WriteOnly), "the folder still takes new files");
+        if (limit == "size limit") {
+            rlimit small = old;
+            small.rlim_cur = 4096;
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        }
+        desk.f.form->FileSave();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+    }
+
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, messages);
+    QCOMPARE(Scene::readBytes(path), onDisk);
+    QCOMPARE(entries(folder), entriesBefore); // nothing could be made there
+    QCOMPARE(App.TextChanged, !messages.isEmpty());
+}
+
+// The editor as it starts, without a test's own signal handling: passing the limit
+// is a write error like a full disk, and the editor goes on.
+void FileSaveTest::theEditorOutlivesTheFileSizeLimit()
+{
+    Platform::initialise();
+    Desk desk;
+    const QString path = writeFile(desk.path("doc.txt"), Original);
+    desk.open("doc.txt");
+    desk.box().setText(QStringLiteral("a line of text\r\n").repeated(2000));
+    desk.type("X");
+    desk.forgetShown();
+    desk.answer({"OK"});
+
+    rlimit old{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    desk.f.form->FileSave();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, QStringList{"error 61"});
+    QCOMPARE(Scene::readBytes(path), Original);
     QVERIFY(App.TextChanged);
 }
 

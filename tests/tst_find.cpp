@@ -96,7 +96,10 @@ private slots:
     void dialogIsLaidOutInTwips_data();
     void dialogIsLaidOutInTwips();
     void dialogTabOrderAndFocus();
-    void enterAndEscapeDoNotCloseTheDialog();
+    void enterElsewhereAndEscapeKeepTheDialogOpen();
+    void enterOrSpaceOnTheFocusedOkPressesIt_data();
+    void enterOrSpaceOnTheFocusedOkPressesIt();
+    void dialogOpensWithTheLastTextSelected();
     void accessKeyOPressesOK();
 };
 
@@ -437,7 +440,7 @@ void TestFind::dialogTabOrderAndFocus()
     QCOMPARE(dialog.Label1->focusPolicy(), Qt::NoFocus);
 }
 
-void TestFind::enterAndEscapeDoNotCloseTheDialog()
+void TestFind::enterElsewhereAndEscapeKeepTheDialogOpen()
 {
     App = AppState{};
     App.SearchText = QStringLiteral("old");
@@ -447,10 +450,13 @@ void TestFind::enterAndEscapeDoNotCloseTheDialog()
     dialog.txtFind->selectAll();
     QTest::keyClicks(dialog.txtFind, QStringLiteral("new"));
 
+    // Enter presses no default button; only a focused OK takes it (the test below).
     for (QWidget* target : {static_cast<QWidget*>(dialog.txtFind), static_cast<QWidget*>(dialog.chkWholeWord),
-                            static_cast<QWidget*>(dialog.cmdOK)}) {
+                            static_cast<QWidget*>(dialog.chkCaseSensitive), static_cast<QWidget*>(dialog.cmdOK)}) {
         target->setFocus();
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            if (target == dialog.cmdOK && key != Qt::Key_Escape)
+                continue;
             QTest::keyClick(target, key);
             QVERIFY2(dialog.isVisible(), qPrintable(target->objectName()));
             QCOMPARE(dialog.result(), 0);
@@ -464,6 +470,52 @@ void TestFind::enterAndEscapeDoNotCloseTheDialog()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(App.SearchText, QStringLiteral("old"));
+}
+
+void TestFind::enterOrSpaceOnTheFocusedOkPressesIt_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::newRow("Enter") << QKeyCombination(Qt::NoModifier, Qt::Key_Return);
+    QTest::newRow("keypad Enter") << QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter);
+    QTest::newRow("Space") << QKeyCombination(Qt::NoModifier, Qt::Key_Space);
+}
+
+void TestFind::enterOrSpaceOnTheFocusedOkPressesIt()
+{
+    QFETCH(QKeyCombination, keys);
+    App = AppState{};
+    App.SearchText = QStringLiteral("old");
+    frmFind dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.txtFind->selectAll();
+    QTest::keyClicks(dialog.txtFind, QStringLiteral("new"));
+    dialog.chkWholeWord->setChecked(true);
+    // The user tabs to OK, as a keyboard user does.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog.cmdOK);
+    QTest::keyClick(dialog.cmdOK, keys.key(), keys.keyboardModifiers());
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(App.SearchText, QStringLiteral("new"));
+    QCOMPARE(int(App.SearchOptions), 2);
+}
+
+void TestFind::dialogOpensWithTheLastTextSelected()
+{
+    App = AppState{};
+    App.SearchText = QStringLiteral("one");
+    frmFind dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), dialog.txtFind);
+    QCOMPARE(dialog.txtFind->selectedText(), QStringLiteral("one"));
+    // Typing replaces the old text.
+    QTest::keyClicks(dialog.txtFind, QStringLiteral("two"));
+    QCOMPARE(dialog.txtFind->text(), QStringLiteral("two"));
+    dialog.cmdOK->click();
+    QCOMPARE(App.SearchText, QStringLiteral("two"));
 }
 
 void TestFind::accessKeyOPressesOK()

@@ -2,7 +2,9 @@
 
 #include "platform/richtext/RichTextBox.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -85,6 +87,8 @@ private slots:
     void wholeDocumentGetsNameAndSizeOnly_data();
     void wholeDocumentGetsNameAndSizeOnly();
     void emptyDocument();
+    void emptyLinesTakeTheFont_data();
+    void emptyLinesTakeTheFont();
     void cancelledDialogChangesNothing_data();
     void cancelledDialogChangesNothing();
     void dialogKeepsItsSettingsBetweenShowings();
@@ -179,6 +183,75 @@ void TestFont::emptyDocument()
         QCOMPARE(c.points, 20.0);
         QVERIFY(c.weight != QFont::Bold);
     }
+}
+
+void TestFont::emptyLinesTakeTheFont_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::newRow("an empty first line") << "\r\nabc" << 2 << 0;
+    QTest::newRow("empty first, middle and last lines") << "\r\nab\r\n\r\ncd\r\n" << 0 << 0;
+    QTest::newRow("empty lines only") << "\r\n\r\n" << 1 << 0;
+    QTest::newRow("a selection on the empty first line") << "\r\n\r\nab" << 0 << 2;
+}
+
+void TestFont::emptyLinesTakeTheFont()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+
+    FormFixture f;
+    RichTextBox& box = *f.form->RichTextBox1;
+    box.setText(text);
+    box.setSelStart(start);
+    box.setSelLength(length);
+    const FontChoice serif20{QStringLiteral("DejaVu Serif"), 20, false, false};
+    f.host.fontAnswers.push_back(serif20);
+
+    f.form->OptionsFont();
+
+    QCOMPARE(box.Text(), text);
+    QVERIFY(!App.TextChanged);
+    // Every paragraph has the font, empty ones included: that is what sets an empty
+    // line's height and what is typed into it.
+    QTextDocument& document = *box.document();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QFont font = block.charFormat().font();
+        const QString where = QStringLiteral("line %1").arg(block.blockNumber() + 1);
+        QVERIFY2(font.family() == serif20.name, qPrintable(where + QStringLiteral(": ") + font.family()));
+        QVERIFY2(font.pointSizeF() == serif20.size,
+                 qPrintable(where + QStringLiteral(": %1 pt").arg(font.pointSizeF())));
+    }
+    std::vector<int> emptyLines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (block.length() == 1)
+            emptyLines.push_back(block.position());
+    QVERIFY(!emptyLines.empty());
+    // And every empty line is as high as the others, the first one too, once the
+    // window shows them.
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    QApplication::processEvents();
+    QAbstractTextDocumentLayout& layout = *document.documentLayout();
+    const qreal height = layout.blockBoundingRect(document.findBlock(emptyLines.back())).height();
+    QVERIFY(height > 0);
+    for (int at : emptyLines)
+        QCOMPARE(layout.blockBoundingRect(document.findBlock(at)).height(), height);
+    // Typed from the last to the first, so the positions before stay as they are.
+    for (auto at = emptyLines.rbegin(); at != emptyLines.rend(); ++at) {
+        box.setSelStart(*at);
+        QTest::keyClicks(&box, QStringLiteral("x"));
+    }
+    int typed = 0;
+    for (const Shown& c : shownCharacters(document)) {
+        QCOMPARE(c.family, serif20.name);
+        QCOMPARE(c.points, serif20.size);
+        typed += c.character == u'x';
+    }
+    QCOMPARE(typed, int(emptyLines.size()));
+    VERIFY_NOTHING_UNEXPECTED(f);
 }
 
 void TestFont::cancelledDialogChangesNothing_data()

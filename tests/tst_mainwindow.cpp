@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -67,10 +68,15 @@ private slots:
     void menuItems();
     void aboutAndHelpRunFromTheBar();
     void altFOpensTheFileMenu();
+    void altCombinationsTypeNothing_data();
+    void altCombinationsTypeNothing();
     void shortcutsReachTheMenuWhileTheEditorHasTheFocus_data();
     void shortcutsReachTheMenuWhileTheEditorHasTheFocus();
     void toolbarButtons();
     void toolbarShowsNoTooltips();
+    void toolbarAndStatusBarSizes();
+    void rightClickOffersNoMenuToHideTheToolbar_data();
+    void rightClickOffersNoMenuToHideTheToolbar();
     void toolbarImagesAreDrawnOnTheMaskColour();
     void statusBarPanels();
     void editorHasTheFocusAndTypesInItsFont();
@@ -230,6 +236,52 @@ void MainWindowTest::altFOpensTheFileMenu()
     file->close();
 }
 
+void MainWindowTest::altCombinationsTypeNothing_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    // The bar entries without an access letter, then keys that are nothing at all.
+    QTest::newRow("Alt+E") << QKeyCombination(Qt::AltModifier, Qt::Key_E);
+    QTest::newRow("Alt+S") << QKeyCombination(Qt::AltModifier, Qt::Key_S);
+    QTest::newRow("Alt+O") << QKeyCombination(Qt::AltModifier, Qt::Key_O);
+    QTest::newRow("Alt+A") << QKeyCombination(Qt::AltModifier, Qt::Key_A);
+    QTest::newRow("Alt+H") << QKeyCombination(Qt::AltModifier, Qt::Key_H);
+    QTest::newRow("Alt+Z") << QKeyCombination(Qt::AltModifier, Qt::Key_Z);
+    QTest::newRow("Alt+Shift+Q") << QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_Q);
+    QTest::newRow("Alt+1") << QKeyCombination(Qt::AltModifier, Qt::Key_1);
+    QTest::newRow("Alt+Space") << QKeyCombination(Qt::AltModifier, Qt::Key_Space);
+    QTest::newRow("Alt+Enter") << QKeyCombination(Qt::AltModifier, Qt::Key_Return);
+}
+
+void MainWindowTest::altCombinationsTypeNothing()
+{
+    QFETCH(QKeyCombination, keys);
+
+    FormFixture f;
+    showAndActivate(*f.form);
+    RichTextBox* box = f.form->RichTextBox1;
+    box->setText(QStringLiteral("ab"));
+    box->setSelStart(1);
+    QSignalSpy keyPress(box, &RichTextBox::KeyPress);
+    // Once as the test library sends it, once as a keyboard does: the key's own
+    // character comes with the Alt key.
+    const bool shift = keys.keyboardModifiers() & Qt::ShiftModifier;
+    QString text;
+    if (keys.key() == Qt::Key_Return)
+        text = QStringLiteral("\r");
+    else if (keys.key() >= Qt::Key_A && keys.key() <= Qt::Key_Z)
+        text = QChar(char16_t((shift ? u'A' : u'a') + (keys.key() - Qt::Key_A)));
+    else
+        text = QChar(char16_t(keys.key()));
+    QTest::keyClick(box, keys.key(), keys.keyboardModifiers());
+    QVERIFY(!QApplication::activePopupWidget());
+    QTest::sendKeyEvent(QTest::Click, box, keys.key(), text, keys.keyboardModifiers());
+    QCOMPARE(box->Text(), QStringLiteral("ab"));
+    QCOMPARE(box->SelStart(), 1);
+    QCOMPARE(App.TextChanged, false);
+    QCOMPARE(keyPress.count(), 0);
+    QVERIFY(!QApplication::activePopupWidget()); // no menu has that access letter
+}
+
 void MainWindowTest::shortcutsReachTheMenuWhileTheEditorHasTheFocus_data()
 {
     QTest::addColumn<QKeyCombination>("keys");
@@ -284,6 +336,39 @@ void MainWindowTest::toolbarButtons()
     QCOMPARE(f.form->Toolbar1->iconSize(), QSize(16, 16));
 }
 
+// A 600-twip toolbar of equal buttons about 510 x 540 twips, as close to that as their
+// captions in the toolbar's font allow, and a 375-twip status bar.
+void MainWindowTest::toolbarAndStatusBarSizes()
+{
+    FormFixture f;
+    showAndActivate(*f.form);
+    const QList<QToolButton*> buttons = ::toolbarButtons(*f.form);
+    QCOMPARE(buttons.size(), 10);
+    const QSize size = buttons.front()->size();
+    const QFontMetrics metrics(buttons.front()->font());
+    int widestCaption = 0;
+    for (QToolButton* b : buttons) {
+        QCOMPARE(b->size(), size);
+        widestCaption = std::max(widestCaption, metrics.horizontalAdvance(b->text()));
+    }
+    qInfo("buttons %d x %d, toolbar %d high, status bar %d high", size.width(), size.height(),
+          f.form->Toolbar1->height(), f.form->StatusBar1->height());
+    const int width = int(std::lround(Twips::toPixelsX(510)));
+    const int height = int(std::lround(Twips::toPixelsY(540)));
+    // The image, a pixel's gap and the caption below it, with a pixel or two around.
+    const int captionsNeed = widestCaption + 2;
+    const int imageAndCaptionNeed = 16 + 1 + metrics.height() + 4;
+    QVERIFY2(size.width() >= captionsNeed, "a caption is cut");
+    QVERIFY2(size.height() >= imageAndCaptionNeed, "the caption is cut");
+    QCOMPARE(size.width(), std::max(width, captionsNeed));
+    QCOMPARE(size.height(), std::max(height, imageAndCaptionNeed));
+    QCOMPARE(f.form->Toolbar1->height(), std::max(int(std::lround(Twips::toPixelsY(600))), size.height()));
+    QCOMPARE(f.form->StatusBar1->height(), int(std::lround(Twips::toPixelsY(375))));
+    // The buttons stand in the middle of the toolbar's height.
+    for (QToolButton* b : buttons)
+        QVERIFY(std::abs((f.form->Toolbar1->height() - b->height()) - 2 * b->y()) <= 1);
+}
+
 void MainWindowTest::toolbarShowsNoTooltips()
 {
     FormFixture f;
@@ -296,6 +381,38 @@ void MainWindowTest::toolbarShowsNoTooltips()
         QVERIFY2(!QToolTip::isVisible(), qPrintable(b->objectName()));
         QVERIFY(QToolTip::text().isEmpty());
     }
+}
+
+void MainWindowTest::rightClickOffersNoMenuToHideTheToolbar_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("the menu bar, right of its entries") << "menu bar";
+    QTest::newRow("the File entry of the menu bar") << "File";
+    QTest::newRow("a toolbar button") << "bOpen";
+}
+
+void MainWindowTest::rightClickOffersNoMenuToHideTheToolbar()
+{
+    QFETCH(QString, where);
+    FormFixture f;
+    showAndActivate(*f.form);
+    QMenuBar* bar = f.form->menuBar();
+    QWidget* target = bar;
+    QPoint at(bar->width() - 5, bar->height() / 2);
+    if (where == QLatin1String("File")) {
+        at = bar->actionGeometry(bar->actions().at(0)).center();
+    } else if (where != QLatin1String("menu bar")) {
+        target = f.form->Toolbar1->button(where);
+        at = target->rect().center();
+    }
+    QTest::mouseClick(target, Qt::RightButton, {}, at);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &rightClick);
+    QApplication::processEvents();
+    QWidget* popup = QApplication::activePopupWidget();
+    QVERIFY2(!popup, popup ? qPrintable(popup->metaObject()->className()) : "");
+    QVERIFY(f.form->Toolbar1->isVisible());
+    QVERIFY(!f.form->createPopupMenu());
 }
 
 void MainWindowTest::toolbarImagesAreDrawnOnTheMaskColour()

@@ -56,7 +56,7 @@ void Form1::CenterForm(QWidget& FormToCenter)
         outerTop_ = top;
         outerWidth_ = r.width;
         outerHeight_ = r.height;
-        outerGeometrySet_ = true;
+        placing_ = true;
         applyOuterGeometry();
         return;
     }
@@ -72,7 +72,7 @@ QMargins Form1::frameMarginsNow() const
 
 void Form1::applyOuterGeometry()
 {
-    if (!outerGeometrySet_)
+    if (!placing_)
         return;
     // A window is placed by its frame but sized by its client area, and the frame is
     // known only once the window manager has framed the window: until then the frame
@@ -90,8 +90,22 @@ void Form1::applyOuterGeometry()
 
 void Form1::followFrameChange()
 {
-    if (outerGeometrySet_ && frameMarginsNow() != appliedFrame_)
+    const QMargins frame = frameMarginsNow();
+    if (placing_ && frame != appliedFrame_)
         applyOuterGeometry();
+    // The outer size changes with the frame alone too (a maximised window loses its
+    // borders), and the layout rule works from the outer size.
+    else if (frame != layoutFrame_)
+        applyLayoutRule();
+}
+
+void Form1::endPlacement()
+{
+    // Start-up places the window for its first showing only: from now on a frame that
+    // changes (maximised, moved, another decoration) is the window manager's doing or
+    // the user's, and the window stays where they put it.
+    followFrameChange();
+    placing_ = false;
 }
 
 bool Form1::event(QEvent* event)
@@ -118,9 +132,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     // own (the toolbar or the status bar settling), the rule is applied again.
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         applyLayoutRule();
-    // The window system's window learns its frame after it is mapped.
-    if (watched == windowHandle() && (event->type() == QEvent::Expose || event->type() == QEvent::Move))
-        followFrameChange();
+    // The window system's window learns its frame after it is mapped; by the time it is
+    // first exposed the window manager has framed it, and the first showing is over.
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::Expose && windowHandle()->isExposed())
+            endPlacement();
+        else if (event->type() == QEvent::Move)
+            followFrameChange();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -134,6 +153,7 @@ void Form1::applyLayoutRule()
 {
     // The outer size is the client area with the frame the window manager draws.
     const QMargins frame = frameMarginsNow();
+    layoutFrame_ = frame;
     const TwipsGeometry area = editingAreaFor(Twips::fromPixelsX(width() + frame.left() + frame.right()),
                                               Twips::fromPixelsY(height() + frame.top() + frame.bottom()));
     RichTextBox1->setLeft(area.left);

@@ -6,12 +6,14 @@
 
 int main(int argc, char* argv[])
 {
-    // The command line is taken before Qt reads it: Qt removes the options it knows
-    // ("-style", "-reverse"...), and the whole text after the program's name is a path.
+    // The whole text after the program's name is the path of a file and nothing else,
+    // so Qt sees the program's name alone: it would act on "-reverse", "-style",
+    // "-platform", "-geometry" and the rest of its own options.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    QApplication app(argc, argv);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     Platform::initialise();
     QtModalHost host;
     Form1 form(host, arguments);

@@ -156,3 +156,8 @@ QAction* Form1::menuItem(const QString& name) const
 {
     return findChild<QAction*>(name);
 }
+
+QMenu* Form1::createPopupMenu()
+{
+    return nullptr;
+}

@@ -36,6 +36,10 @@ public:
     // The menu item of each command, by its name ("FileOpen", "EditPaste", ...).
     QAction* menuItem(const QString& name) const;
 
+    // No right-click menu on the menu bar or the toolbar: the stock one would hide the
+    // toolbar, and the toolbar and the menus stay as they are for the whole run.
+    QMenu* createPopupMenu() override;
+
     // Commands and the operations they share, by the file that defines them.
 
     // app/Startup.cpp
@@ -96,7 +100,8 @@ private:
     void Form_Load(const QStringList& arguments);
     void applyLayoutRule();
     void applyOuterGeometry();
-    void followFrameChange();         // applies the outer geometry again when the frame changed
+    void followFrameChange();         // applies the geometry or the layout again when the frame changed
+    void endPlacement();              // the first showing is over: the geometry is the user's
     QMargins frameMarginsNow() const; // the frame the window manager draws, as far as known
 
     // app/ClosingGuard.cpp
@@ -114,9 +119,10 @@ private:
     bool writeDocument(const QString& path);
 
     ModalHost& host_;
-    // The outer geometry CenterForm chose, in twips; applied once the window manager
-    // has told us its frame.
+    // The outer geometry CenterForm chose, in twips; applied again when the window
+    // manager tells us its frame, until the window is first on the screen.
     double outerLeft_ = 0, outerTop_ = 0, outerWidth_ = 0, outerHeight_ = 0;
-    bool outerGeometrySet_ = false;
+    bool placing_ = false;
     QMargins appliedFrame_; // the frame margins the outer geometry was applied with
+    QMargins layoutFrame_;  // the frame margins the layout rule last worked with
 };

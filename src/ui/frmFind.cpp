@@ -91,13 +91,22 @@ void frmFind::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // No default button either, so Enter in the text box does nothing; but a button
+    // that has the focus is pressed by Enter as by Space.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusWidget() == cmdOK) {
+        event->accept();
+        cmdOK->click();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 
 void frmFind::Form_Load()
 {
-    // The boxes are not set from SearchOptions: they open unchecked every time.
+    // The boxes are not set from SearchOptions: they open unchecked every time. The
+    // last search text is selected, so typing replaces it.
     txtFind->setText(App.SearchText);
+    txtFind->selectAll();
 }
 
 void frmFind::cmdOK_Click()

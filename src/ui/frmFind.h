@@ -9,7 +9,8 @@ class QPushButton;
 
 // The find dialog: created for each showing, destroyed after it. OK stores the search
 // text and options in the application state; closing the window keeps them as they were.
-// There is no default and no cancel button: Enter and Escape do nothing here.
+// There is no default and no cancel button: Escape does nothing here, and Enter only
+// presses the OK button when that has the focus.
 class frmFind : public QDialog {
     Q_OBJECT
 

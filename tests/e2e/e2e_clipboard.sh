@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The clipboard shared with other programs: text that xclip offers pastes into the
 # editor with Shift+Insert, whatever its line ends; a selection copied or cut there
-# reads back through xclip with LF line ends; a clipboard holding only a picture gives
-# "There is no text on the Clipboard." and leaves the document alone.
+# reads back through xclip with LF line ends; a clipboard holding only a picture or a
+# list of files gives "There is no text on the Clipboard." and leaves the document alone.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # Offers a file on the clipboard as the given type until another program takes it.
@@ -62,6 +62,19 @@ offer image/png "$E2E_WORK/picture.png"
 focus_window "$MAIN_WINDOW"
 press shift+Insert
 wait_for 20 message_box || fail "no message box appeared for a clipboard without text"
+box="$(message_box)"
+focus_window "$box"
+press Return
+wait_for 20 sh -c "! xdotool search --onlyvisible --name '^Corvana$' 2>/dev/null | grep -vxq '$MAIN_WINDOW'" ||
+    fail "the message box did not close on Enter"
+expect_document $'one\n\nfour'
+
+# A list of files, as a file manager's Copy leaves it: no text either.
+printf 'file:///tmp/a.txt\r\nfile:///tmp/my%%20notes/b.txt\r\n' >"$E2E_WORK/files"
+offer text/uri-list "$E2E_WORK/files"
+focus_window "$MAIN_WINDOW"
+press shift+Insert
+wait_for 20 message_box || fail "no message box appeared for a clipboard holding a list of files"
 box="$(message_box)"
 focus_window "$box"
 press Return

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The menus' shortcuts reach their commands through real key events while the editing
 # area has the focus: Ctrl+C and Ctrl+X to the system clipboard, Shift+Insert from it,
-# F3 to Find Again after a search in the find dialog; Alt+F opens the File menu.
+# F3 to Find Again after a search in the find dialog; Alt+F opens the File menu, while
+# Alt with a letter that is no access key types nothing; the find dialog opens with the
+# last text selected and takes Enter on its focused OK.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 expect_document() {
@@ -44,5 +46,30 @@ focus_window "$MAIN_WINDOW"
 press F3
 type_text "X"
 expect_document "birdcat dog X "
+
+# Alt with the letters of the bar entries that have no access letter, and others:
+# nothing is typed and no menu opens.
+focus_window "$MAIN_WINDOW"
+press ctrl+End alt+e alt+s alt+o alt+a alt+h alt+z alt+shift+q alt+Return
+sleep 0.3
+file_menu_open && fail "an Alt combination without an access letter opened a menu"
+expect_document "birdcat dog X "
+
+# The find dialog again: it opens with the last text selected, so typing replaces it,
+# and Enter presses OK once OK has the focus.
+press ctrl+Home alt+f
+wait_for 5 file_menu_open || fail "Alt+F did not open the File menu"
+press Right Right Return
+find_box="$(wait_window '^Find$')" || fail "the find dialog did not open again"
+focus_window "$find_box"
+type_text "dog"
+press Return
+sleep 0.5
+window_shown '^Find$' || fail "Enter in the text box closed the find dialog"
+press Tab Tab Tab Return
+wait_window_gone '^Find$' 10 || fail "Enter on the focused OK did not close the find dialog"
+focus_window "$MAIN_WINDOW"
+type_text "Y"
+expect_document "birdcat Y X "
 
 echo "PASS"

@@ -3,8 +3,8 @@
 # frames: the outer frame covers the middle three quarters of the screen, the caption,
 # the toolbar's buttons and the empty panels as a screen reader finds them, typed text
 # in the editing area; a file given by a path with blanks loads as plain text and closes
-# without a question; a name that looks like one of Qt's options loads too; a missing
-# file gives the "Error" box first, then the window.
+# without a question; names that look like Qt's own options are paths too, and Qt does
+# not act on them; a missing file gives the "Error" box first, then the window.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # Whether the whole document, selected with the keyboard without typing a character
@@ -73,14 +73,33 @@ for way in one split; do
     wait_editor_exit 10 || fail "the window did not close at once after a load ($way)"
 done
 
-# A relative path that looks like one of Qt's own options is a path all the same.
+# A relative path that looks like one of Qt's own options is a path all the same, and
+# Qt does not act on it: the window is not mirrored right to left.
 printf 'named like an option' >"$E2E_WORK/-reverse"
 pushd "$E2E_WORK" >/dev/null
 start_editor -reverse
 popd >/dev/null
 window_shown '^Error$' && fail "an error box came for ./-reverse"
 expect_document 'named like an option'
+if [ -n "${E2E_ATSPI:-}" ]; then
+    read -r client_x _ <<<"$(xwininfo -id "$MAIN_WINDOW" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')"
+    read -r new_x _ <<<"$(atspi_query extents New 'push button')" || fail "the New button is not in the tree"
+    [ $((new_x - client_x)) -lt 10 ] || fail "the New button stands $((new_x - client_x)) pixels from the left: the window is mirrored"
+fi
 stop_editor
+
+# Qt's options with values: a missing file each, reported, and the window is placed and
+# named as ever ("-title" would name the first window, "-geometry" place it).
+for option in "-title Other" "-geometry 300x200+0+0"; do
+    # shellcheck disable=SC2086 # the option and its value are two arguments
+    launch_editor $option
+    box="$(wait_window '^Error$')" || fail "no box titled Error appeared for '$option'"
+    focus_window "$box"
+    press Return
+    MAIN_WINDOW="$(wait_window '^Corvana$')" || fail "no window titled Corvana for '$option'"
+    expect_started_window
+    stop_editor
+done
 
 # A missing file: the error box comes first, alone, with its exact text.
 launch_editor "$E2E_WORK/no such file.txt"

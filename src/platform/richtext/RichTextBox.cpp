@@ -78,14 +78,23 @@ QString withLf(QString text)
     return text;
 }
 
+// Alt with a key, Ctrl not held: a menu's access key or nothing at all, never a
+// character (AltGr is no Alt here: its characters come as themselves).
+bool isAltCombination(const QKeyEvent& e)
+{
+    return (e.modifiers() & Qt::AltModifier) && !(e.modifiers() & Qt::ControlModifier);
+}
+
 // The character code of a key press, where the key produces one: printable
 // characters, Enter, Backspace, Tab and Ctrl with a letter. Delete, Escape, the
-// cursor and function keys and lone modifiers produce none.
+// cursor and function keys, lone modifiers and Alt combinations produce none.
 std::optional<int> characterCode(const QKeyEvent& e)
 {
     const Qt::KeyboardModifiers mods = e.modifiers();
     const bool ctrl = mods & Qt::ControlModifier;
     const bool alt = mods & Qt::AltModifier;
+    if (isAltCombination(e))
+        return std::nullopt;
     switch (e.key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return ctrl ? 10 : 13;
@@ -264,6 +273,15 @@ void RichTextBox::mergeSelectionFormat(const QTextCharFormat& format)
     // caret has left it and come back (the font command on an empty document).
     if (!cursor.hasSelection() && cursor.block().length() == 1)
         cursor.mergeBlockCharFormat(format);
+    // An empty paragraph where the selection begins keeps its format before the
+    // selection (the first paragraph's lies before all the text): it takes the format
+    // here, as the empty paragraphs inside the selection do with their characters.
+    if (cursor.hasSelection()) {
+        QTextCursor first(document());
+        first.setPosition(cursor.selectionStart());
+        if (first.block().length() == 1)
+            first.mergeBlockCharFormat(format);
+    }
     // The selection's characters, or with nothing selected what is typed at the caret.
     // A large selection (the font command gives the whole document) is laid out anew
     // lazily rather than all at once.
@@ -421,6 +439,13 @@ void RichTextBox::keyPressEvent(QKeyEvent* e)
 {
     // A menu's key that no menu item took is still no key of the text's.
     if (isMenuShortcut(*e)) {
+        e->ignore();
+        return;
+    }
+    // An Alt combination that no menu took types nothing: the stock control would
+    // insert its letter (or break the line on Alt+Enter).
+    const bool typesText = !e->text().isEmpty() && e->text().at(0).isPrint();
+    if (isAltCombination(*e) && (typesText || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
         e->ignore();
         return;
     }

@@ -71,6 +71,87 @@ std::optional<Failure> writeToDevice(const QString& path, const QByteArray& nati
     return std::nullopt;
 }
 
+// Writes all the bytes from the file's start; false with errno set when that fails.
+bool writeAllAtStart(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// Rewrites a file where it lies, for a folder that takes no new file beside it. A full
+// disk or a size limit must not cost the old file: the new size is reserved before a
+// byte changes, and the old bytes are kept to be written back should the write fail
+// all the same.
+std::optional<Failure> writeInPlace(const QString& path, const QByteArray& native, const QByteArray& bytes)
+{
+    bool readable = true;
+    Descriptor file{::open(native.constData(), O_RDWR | O_CLOEXEC)};
+    if (file.fd < 0 && errno == EACCES) {
+        readable = false; // a file we may write but not read: only the reservation guards it
+        file.fd = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
+    }
+    if (file.fd < 0)
+        return failureForErrno(errno, path);
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        return failureForErrno(errno, path);
+    const off_t oldSize = st.st_size;
+    const off_t newSize = off_t(bytes.size());
+
+    QByteArray old;
+    if (readable) {
+        old = QByteArray(qsizetype(oldSize), Qt::Uninitialized);
+        qsizetype done = 0;
+        while (done < old.size()) {
+            const ssize_t n = ::pread(file.fd, old.data() + done, size_t(old.size() - done), off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return failureForErrno(errno, path);
+            if (n == 0)
+                break;
+            done += n;
+        }
+        old.truncate(done);
+    }
+    const auto restore = [&] {
+        if (!readable)
+            return;
+        [[maybe_unused]] const bool written = writeAllAtStart(file.fd, old);
+        [[maybe_unused]] const int truncated = ::ftruncate(file.fd, off_t(old.size()));
+    };
+
+    if (newSize > oldSize) {
+        if (const int err = ::posix_fallocate(file.fd, 0, newSize); err != 0) {
+            // Where the C library stands in for the file system, it may have grown the
+            // file part of the way.
+            [[maybe_unused]] const int truncated = ::ftruncate(file.fd, oldSize);
+            if (err != EOPNOTSUPP && err != EINVAL)
+                return failureForErrno(err, path);
+        }
+    }
+    if (!writeAllAtStart(file.fd, bytes) || (newSize < oldSize && ::ftruncate(file.fd, newSize) != 0) ||
+        (::fdatasync(file.fd) != 0 && errno != EINVAL)) {
+        const int err = errno;
+        restore();
+        return failureForErrno(err ? err : EIO, path);
+    }
+    const int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        return failureForErrno(errno, path);
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace FileSystem {
@@ -127,16 +208,18 @@ std::optional<Failure> writeWholeFile(const QString& path, const QByteArray& byt
     if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         return writeToDevice(path, native, bytes);
 
-    // QSaveFile keeps the old file's permissions and, where the folder takes no new
-    // file (EACCES), writes in place.
+    // QSaveFile keeps the old file's permissions. Where the folder takes no new file,
+    // the file is written in place by our own path: QSaveFile's would empty it first.
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
+    file.setDirectWriteFallback(false);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         const int err = errno;
         if (info.exists() && !info.isWritable())
             return makeFailure(PermissionDenied);
-        if (!info.exists() && !QFileInfo(info.absolutePath()).isWritable())
+        if (info.exists())
+            return writeInPlace(path, native, bytes);
+        if (!QFileInfo(info.absolutePath()).isWritable())
             return makeFailure(PermissionDenied);
         return failureForErrno(err ? err : EACCES, path);
     }

@@ -19,7 +19,8 @@ Result<QByteArray> readWholeFile(const QString& path);
 // Replaces the file whole. The bytes go to a temporary file beside it that takes the
 // old file's place, with its permissions, only once everything is written, so a failed
 // write leaves the old file as it was; where the folder takes no new file, the file is
-// written in place. A device or a pipe is written into, never replaced.
+// written in place, its new size reserved first and its old bytes put back should the
+// write fail all the same. A device or a pipe is written into, never replaced.
 std::optional<Failure> writeWholeFile(const QString& path, const QByteArray& bytes);
 
 Result<qint64> fileSize(const QString& path);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Application-wide setup of the platform: names and font substitutes.
+// Application-wide setup of the platform: names, font substitutes, and a size limit
+// on files that fails a write instead of ending the process.
 namespace Platform {
 // Call once after the QApplication exists, before the main window is created.
 void initialise();

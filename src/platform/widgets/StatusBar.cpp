@@ -8,6 +8,8 @@
 StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
+    // The bar's height as the window is laid out, whatever the panels' font asks.
+    setFixedHeight(int(std::lround(Twips::toPixelsY(375))));
 }
 
 void StatusBar::addPanel(double widthTwips)

@@ -17,4 +17,7 @@ public:
 
 signals:
     void ButtonClick(const QString& key);
+
+private:
+    void equalizeButtons();
 };
