@@ -1,6 +1,7 @@
 #include "ui/frmFind.h"
 
 #include "app/AppState.h"
+#include "platform/richtext/TextSearch.h"
 #include "platform/system/Twips.h"
 
 #include <QCheckBox>
@@ -96,11 +97,10 @@ void frmFind::Form_Load()
 
 void frmFind::cmdOK_Click()
 {
-    App.SearchOptions = 0;
+    TextSearch::Options options;
     App.SearchText = txtFind->text();
-    if (chkWholeWord->isChecked())
-        App.SearchOptions = 2;
-    if (chkCaseSensitive->isChecked())
-        App.SearchOptions += 4;
+    options.setFlag(TextSearch::Option::WholeWord, chkWholeWord->isChecked());
+    options.setFlag(TextSearch::Option::MatchCase, chkCaseSensitive->isChecked());
+    App.SearchOptions = std::int16_t(TextSearch::bitsOf(options));
     accept();
 }
