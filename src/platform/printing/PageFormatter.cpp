@@ -106,18 +106,20 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
             continue;
         const Paragraph& paragraph = laidOut(block, device, rect.width(), scale);
         const QTextLayout& layout = *paragraph.layout;
+        // Finding a block's position walks the document's block tree: once a paragraph.
+        const int start = block.position();
         int lineIndex = 0;
-        if (block.position() < first)
-            lineIndex = std::max(0, layout.lineForTextPosition(first - block.position()).lineNumber());
+        if (start < first)
+            lineIndex = std::max(0, layout.lineForTextPosition(first - start).lineNumber());
         if (pageHasLine && lineIndex == 0 && breaksBefore(block)) {
-            next = block.position();
+            next = start;
             break;
         }
         // Where the paragraph's own top falls on this page.
         const double top = pageY - (lineIndex == 0 ? 0 : layout.lineAt(lineIndex).y());
         for (int i = lineIndex; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
-            const int at = block.position() + line.textStart();
+            const int at = start + line.textStart();
             if (at >= end || (pageHasLine && top + line.y() + line.height() > rect.height())) {
                 next = std::max(at, first);
                 full = true;
