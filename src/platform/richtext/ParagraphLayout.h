@@ -40,7 +40,8 @@ qreal scaleFor(const QPaintDevice* device);
 
 // While it lives, the document's text is measured for `device`: its fonts at the
 // device's resolution and its pictures at their size there. Layouts made meanwhile
-// must be drawn meanwhile too, since Qt looks the fonts up again as it draws.
+// must be drawn meanwhile too, and the screen's own lines neither drawn nor asked about,
+// since Qt looks fonts and tab widths up again, for the device of the moment.
 class DeviceScope {
 public:
     DeviceScope(const QTextDocument& document, QPaintDevice& device);
