@@ -79,9 +79,9 @@ double milliseconds(const std::function<void()>& work, int runs = 1)
 QTextDocument::FindFlags qtFlags(int options)
 {
     QTextDocument::FindFlags flags;
-    if (options & TextSearch::WholeWord)
+    if (options & TextSearch::bitsOf(TextSearch::Option::WholeWord))
         flags |= QTextDocument::FindWholeWords;
-    if (options & TextSearch::MatchCase)
+    if (options & TextSearch::bitsOf(TextSearch::Option::MatchCase))
         flags |= QTextDocument::FindCaseSensitively;
     return flags;
 }
@@ -138,7 +138,8 @@ void benchFind(qsizetype megabytes)
                 foundAt = box.SelLength() > 0 ? box.SelStart() : -1;
             },
             3);
-        const double searchMs = milliseconds([&] { (void)TextSearch::find(raw, word, 1, -1, c.options); }, 3);
+        const double searchMs =
+            milliseconds([&] { (void)TextSearch::find(raw, word, 1, -1, TextSearch::optionsFromBits(c.options)); }, 3);
         int qtFoundAt = -1;
         const double qtMs = milliseconds([&] {
             QTextCursor from(box.document());

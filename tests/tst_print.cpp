@@ -4,9 +4,15 @@
 #include "platform/printing/PageFormatter.h"
 #include "platform/printing/Printer.h"
 #include "platform/richtext/RichTextBox.h"
+#include "platform/system/Twips.h"
 #include "print/PrintRichText.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -36,7 +42,8 @@ struct PdfPage {
 bool havePoppler()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+           !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty();
 }
 
 QString run(const QString& program, const QStringList& arguments)
@@ -72,6 +79,34 @@ std::vector<PdfPage> pdfWords(const QString& pdf)
         }
     }
     return pages;
+}
+
+// An image as pdfimages -list reports it: its page, its size in pixels and its
+// resolution on the sheet, which tells the size it was printed at.
+struct PdfImage {
+    int page = 0, width = 0, height = 0;
+    double ppiX = 0, ppiY = 0;
+};
+
+std::vector<PdfImage> pdfImages(const QString& pdf)
+{
+    std::vector<PdfImage> images;
+    const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'));
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    for (const QString& line : lines) {
+        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() >= 14 && f[2] == QLatin1String("image"))
+            images.push_back({f[0].toInt(), f[3].toInt(), f[4].toInt(), f[12].toDouble(), f[13].toDouble()});
+    }
+    return images;
+}
+
+const PdfWord* findWord(const PdfPage& page, const QString& text)
+{
+    for (const PdfWord& w : page.words)
+        if (w.text == text)
+            return &w;
+    return nullptr;
 }
 
 QStringList wordsOf(const QString& text)
@@ -213,6 +248,10 @@ private slots:
     void rectangleTooSmall();
     void failingPrinterIsReported();
     void filePrintWithoutPrinter();
+    void picturesPrintAtTheirSizeInTheirPlace_data();
+    void picturesPrintAtTheirSizeInTheirPlace();
+    void thePictureOfADocumentFileIsPrinted();
+    void tabStopsPrintWhereTheScreenHasThem();
 
 private:
     QTemporaryDir dir_;
@@ -626,6 +665,153 @@ void tst_print::filePrintWithoutPrinter()
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(fixture.form->RichTextBox1->Text(), QStringLiteral("some text"));
     QVERIFY(App.TextChanged);
+}
+
+void tst_print::picturesPrintAtTheirSizeInTheirPlace_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("blip");
+    QTest::newRow("PNG") << QByteArray("PNG") << QByteArray("pngblip");
+    QTest::newRow("JPEG") << QByteArray("JPEG") << QByteArray("jpegblip");
+}
+
+// A picture prints at the size the editor shows it, and the text below it stands as far
+// below the text above as on the screen. This printed no picture at all, and the line
+// below followed the line above with no room between them.
+void tst_print::picturesPrintAtTheirSizeInTheirPlace()
+{
+    if (!havePoppler())
+        QSKIP("pdftotext and pdfimages (poppler-utils) are not installed");
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, blip);
+    QImage picture(160, 96, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(x, 255 - 2 * y, 128));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&buffer, format.constData()));
+    // 160 by 96 pixels shown 2 inches by 1.2 inches: 80 of its pixels to the inch.
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\f0\\fs24 above the picture\\par"
+                           "{\\pict\\" +
+                           blip + "\\picw160\\pich96\\picwgoal2880\\pichgoal1728 " + bytes.toHex() +
+                           "}\\par below the picture\\par}";
+    auto box = textBox(QString());
+    box->setTextRTF(rtf);
+    box->show();
+    QApplication::processEvents();
+    QTextDocument* doc = box->document();
+    QCOMPARE(doc->blockCount(), 3);
+    QAbstractTextDocumentLayout* screen = doc->documentLayout();
+    const qreal shownPixels =
+        screen->blockBoundingRect(doc->findBlockByNumber(2)).top() - screen->blockBoundingRect(doc->firstBlock()).top();
+    const double shownPoints = Twips::fromPixelsY(shownPixels) / 20;
+
+    const QString path = pdf(QByteArray("picture-" + format).constData());
+    {
+        auto device = pdfPrinter(path);
+        Printer printer(*device);
+        QCOMPARE(PrintRichText(*box, printer, 1440, 1440, 1440, 1440), std::nullopt);
+    }
+    const std::vector<PdfImage> images = pdfImages(path);
+    QCOMPARE(images.size(), size_t(1));
+    QCOMPARE(images[0].page, 1);
+    QCOMPARE(images[0].width, 160);
+    QCOMPARE(images[0].height, 96);
+    QVERIFY2(std::abs(images[0].ppiX - 80) <= 1, qPrintable(QString::number(images[0].ppiX)));
+    QVERIFY2(std::abs(images[0].ppiY - 80) <= 1, qPrintable(QString::number(images[0].ppiY)));
+
+    const std::vector<PdfPage> pages = pdfWords(path);
+    QCOMPARE(pages.size(), size_t(1));
+    QCOMPARE(allWords(pages), wordsOf(QStringLiteral("above the picture below the picture")));
+    const PdfWord* above = findWord(pages[0], QStringLiteral("above"));
+    const PdfWord* below = findWord(pages[0], QStringLiteral("below"));
+    QVERIFY(above && below);
+    const double printedPoints = below->yMin - above->yMin;
+    // The picture is 1.2 inches high, and a line of text lies between the two tops too.
+    QVERIFY2(printedPoints > 1.2 * OneInch + 12, qPrintable(QString::number(printedPoints)));
+    // The screen rounds each paragraph's height up to a whole pixel.
+    QVERIFY2(
+        std::abs(printedPoints - shownPoints) <= 3,
+        qPrintable(QStringLiteral("%1 pt apart on paper, %2 pt on the screen").arg(printedPoints).arg(shownPoints)));
+    QCOMPARE(above->xMin, below->xMin);
+}
+
+// The picture in a word processor's file prints at the size it asks for. Its printout
+// used to list no image at all.
+void tst_print::thePictureOfADocumentFileIsPrinted()
+{
+    if (!havePoppler())
+        QSKIP("pdftotext and pdfimages (poppler-utils) are not installed");
+    QFile file(QStringLiteral(CORVANA_FIXTURES "/rtf/abiword-notes.rtf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    auto box = textBox(QString());
+    box->setTextRTF(file.readAll());
+    const QString path = pdf("notes");
+    {
+        auto device = pdfPrinter(path);
+        Printer printer(*device);
+        QCOMPARE(PrintRichText(*box, printer, 1440, 1440, 1440, 1440), std::nullopt);
+    }
+    // 12 by 8 pixels, asked for at 240 by 159 twips and scaled three times: half an inch wide.
+    const std::vector<PdfImage> images = pdfImages(path);
+    QCOMPARE(images.size(), size_t(1));
+    QCOMPARE(images[0].width, 12);
+    QCOMPARE(images[0].height, 8);
+    QVERIFY2(std::abs(images[0].ppiX - 24) <= 1, qPrintable(QString::number(images[0].ppiX)));
+    QVERIFY2(std::abs(images[0].ppiY - 8 * 1440.0 / 477) <= 1, qPrintable(QString::number(images[0].ppiY)));
+    // It stands in its line, "An image: [picture] inline.", and keeps half an inch there.
+    const std::vector<PdfPage> pages = pdfWords(path);
+    QVERIFY(!pages.empty());
+    const PdfWord* before = findWord(pages[0], QStringLiteral("image:"));
+    const PdfWord* after = findWord(pages[0], QStringLiteral("inline."));
+    QVERIFY(before && after);
+    const double room = after->xMin - before->xMax;
+    QVERIFY2(room > 0.5 * OneInch && room < 0.5 * OneInch + 12, qPrintable(QString::number(room)));
+}
+
+// Text after a tab prints as far from the line's start as the screen shows it, at the
+// paragraph's own tab stop and at the default ones after it. The tab stops used to be
+// taken to the printer's resolution twice, which sent each word after a tab to a line
+// of its own.
+void tst_print::tabStopsPrintWhereTheScreenHasThem()
+{
+    if (!havePoppler())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    auto box = textBox(QStringLiteral("name\tvalue\tnext\tlast"));
+    QTextBlockFormat tabs;
+    tabs.setTabPositions({QTextOption::Tab(120, QTextOption::LeftTab)});
+    QTextCursor(box->document()).mergeBlockFormat(tabs);
+    box->show();
+    QApplication::processEvents();
+    const QTextBlock block = box->document()->firstBlock();
+    box->document()->documentLayout()->blockBoundingRect(block);
+    const QTextLine shown = block.layout()->lineAt(0);
+    const auto shownPoints = [&](int at) { return Twips::fromPixelsX(shown.cursorToX(at) - shown.cursorToX(0)) / 20; };
+
+    const QString path = pdf("tabs");
+    {
+        auto device = pdfPrinter(path);
+        Printer printer(*device);
+        QCOMPARE(PrintRichText(*box, printer, 1440, 1440, 1440, 1440), std::nullopt);
+    }
+    const std::vector<PdfPage> pages = pdfWords(path);
+    QCOMPARE(pages.size(), size_t(1));
+    QCOMPARE(allWords(pages), wordsOf(box->Text()));
+    const std::vector<PdfWord>& words = pages[0].words;
+    const QString text = block.text();
+    for (int i = 1; i < int(words.size()); ++i) {
+        QCOMPARE(words[i].yMin, words[0].yMin); // one line
+        const double printed = words[i].xMin - words[0].xMin;
+        const double onScreen = shownPoints(int(text.indexOf(words[i].text)));
+        QVERIFY2(std::abs(printed - onScreen) <= 1,
+                 qPrintable(QStringLiteral("\"%1\" printed %2 pt from the line's start, shown %3 pt")
+                                .arg(words[i].text)
+                                .arg(printed)
+                                .arg(onScreen)));
+    }
+    QVERIFY(std::abs(words[1].xMin - words[0].xMin - 90) <= 1); // 120 pixels: an inch and a quarter
 }
 
 QTEST_MAIN(tst_print)

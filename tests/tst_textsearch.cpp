@@ -11,8 +11,14 @@ QString str(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
-constexpr int WholeWord = TextSearch::WholeWord;
-constexpr int MatchCase = TextSearch::MatchCase;
+// The table columns hold the control's numeric options, as the application keeps them.
+constexpr int WholeWord = TextSearch::bitsOf(TextSearch::Option::WholeWord);
+constexpr int MatchCase = TextSearch::bitsOf(TextSearch::Option::MatchCase);
+
+TextSearch::Options typed(int options)
+{
+    return TextSearch::optionsFromBits(options);
+}
 
 // A plain, obviously right search to hold the fast one against: every position in
 // turn, characters compared one by one.
@@ -108,7 +114,7 @@ void TestTextSearch::findsTheFirstMatchInRange()
     QFETCH(int, end);
     QFETCH(int, options);
     QFETCH(int, expected);
-    QCOMPARE(TextSearch::find(text, what, start, end, options), qsizetype(expected));
+    QCOMPARE(TextSearch::find(text, what, start, end, typed(options)), qsizetype(expected));
 }
 
 void TestTextSearch::caseFolding_data()
@@ -143,7 +149,7 @@ void TestTextSearch::caseFolding()
     QFETCH(QString, what);
     QFETCH(int, options);
     QFETCH(int, expected);
-    QCOMPARE(TextSearch::find(text, what, 0, -1, options), qsizetype(expected));
+    QCOMPARE(TextSearch::find(text, what, 0, -1, typed(options)), qsizetype(expected));
 }
 
 void TestTextSearch::wholeWordBoundaries_data()
@@ -183,7 +189,7 @@ void TestTextSearch::wholeWordBoundaries()
     QFETCH(QString, what);
     QFETCH(int, options);
     QFETCH(int, expected);
-    QCOMPARE(TextSearch::find(text, what, 0, -1, options), qsizetype(expected));
+    QCOMPARE(TextSearch::find(text, what, 0, -1, typed(options)), qsizetype(expected));
 }
 
 void TestTextSearch::charactersOutsideTheBasicPlane_data()
@@ -217,7 +223,7 @@ void TestTextSearch::charactersOutsideTheBasicPlane()
     QFETCH(QString, what);
     QFETCH(int, options);
     QFETCH(int, expected);
-    QCOMPARE(TextSearch::find(text, what, 0, -1, options), qsizetype(expected));
+    QCOMPARE(TextSearch::find(text, what, 0, -1, typed(options)), qsizetype(expected));
 }
 
 void TestTextSearch::agreesWithAPlainSearchOnRandomText()
@@ -239,7 +245,7 @@ void TestTextSearch::agreesWithAPlainSearchOnRandomText()
         const int start = random.bounded(int(text.size()) + 1);
         for (int options : {0, WholeWord, MatchCase, WholeWord | MatchCase}) {
             const qsizetype expected = referenceFind(text, what, start, options);
-            const qsizetype found = TextSearch::find(text, what, start, -1, options);
+            const qsizetype found = TextSearch::find(text, what, start, -1, typed(options));
             if (found != expected)
                 QFAIL(qPrintable(QStringLiteral("\"%1\" in \"%2\" from %3, options %4: %5, expected %6")
                                      .arg(what, text)

@@ -10,15 +10,7 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include <cmath>
-
 namespace {
-
-QRect twipsRect(double left, double top, double width, double height)
-{
-    return QRect(int(std::lround(Twips::toPixelsX(left))), int(std::lround(Twips::toPixelsY(top))),
-                 int(std::lround(Twips::toPixelsX(width))), int(std::lround(Twips::toPixelsY(height))));
-}
 
 template <typename Widget>
 Widget* place(Widget* widget, const char* name, const QString& accessibleName, const QRect& geometry)
@@ -48,7 +40,7 @@ frmAbout::frmAbout(const VersionInformation& information, QWidget* parent) : QDi
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(true);
     // The client area's place and size on the screen; the window manager adds its frame.
-    const QRect client = twipsRect(2130, 2670, 4980, 3060);
+    const QRect client = Twips::toPixelRect(2130, 2670, 4980, 3060);
     setGeometry(client);
     setFixedSize(client.size());
     QPalette background = palette();
@@ -58,22 +50,25 @@ frmAbout::frmAbout(const VersionInformation& information, QWidget* parent) : QDi
 
     // Created in tab order; the labels take no focus.
     Label1 = place(new QLabel(QStringLiteral("Author:"), this), "Label1", QStringLiteral("Author:"),
-                   twipsRect(120, 240, 615, 255));
-    txtCompanyName = singleLineBox(this, "txtCompanyName", QStringLiteral("Author"), twipsRect(960, 240, 3135, 285));
+                   Twips::toPixelRect(120, 240, 615, 255));
+    txtCompanyName =
+        singleLineBox(this, "txtCompanyName", QStringLiteral("Author"), Twips::toPixelRect(960, 240, 3135, 285));
     txtCompanyName->setReadOnly(true);
     Label2 = place(new QLabel(QStringLiteral("Version"), this), "Label2", QStringLiteral("Version"),
-                   twipsRect(120, 1320, 735, 255));
-    txtCopyright = singleLineBox(this, "txtCopyright", QStringLiteral("Copyright"), twipsRect(960, 600, 3135, 285));
-    txtTrademarks = singleLineBox(this, "txtTrademarks", QStringLiteral("Trademarks"), twipsRect(960, 960, 3135, 285));
-    txtComments =
-        place(new QPlainTextEdit(this), "txtComments", QStringLiteral("Notes"), twipsRect(960, 1800, 3015, 495));
+                   Twips::toPixelRect(120, 1320, 735, 255));
+    txtCopyright =
+        singleLineBox(this, "txtCopyright", QStringLiteral("Copyright"), Twips::toPixelRect(960, 600, 3135, 285));
+    txtTrademarks =
+        singleLineBox(this, "txtTrademarks", QStringLiteral("Trademarks"), Twips::toPixelRect(960, 960, 3135, 285));
+    txtComments = place(new QPlainTextEdit(this), "txtComments", QStringLiteral("Notes"),
+                        Twips::toPixelRect(960, 1800, 3015, 495));
     txtComments->setTabChangesFocus(true);
     txtComments->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    txtVersion = singleLineBox(this, "txtVersion", QStringLiteral("Version"), twipsRect(960, 1320, 1215, 285));
+    txtVersion = singleLineBox(this, "txtVersion", QStringLiteral("Version"), Twips::toPixelRect(960, 1320, 1215, 285));
     Label3 = place(new QLabel(QStringLiteral("Notes"), this), "Label3", QStringLiteral("Notes"),
-                   twipsRect(120, 1920, 615, 255));
+                   Twips::toPixelRect(120, 1920, 615, 255));
     cmdOK = place(new QPushButton(QStringLiteral("&Ok"), this), "cmdOK", QStringLiteral("Ok"),
-                  twipsRect(2040, 2640, 735, 375));
+                  Twips::toPixelRect(2040, 2640, 735, 375));
     for (QLabel* label : {Label1, Label2, Label3}) {
         label->setTextFormat(Qt::PlainText);
         label->setFocusPolicy(Qt::NoFocus);

@@ -1,6 +1,7 @@
 #include "ui/frmFind.h"
 
 #include "app/AppState.h"
+#include "platform/richtext/TextSearch.h"
 #include "platform/system/Twips.h"
 
 #include <QCheckBox>
@@ -14,12 +15,6 @@
 #include <initializer_list>
 
 namespace {
-
-QRect twipsRect(double left, double top, double width, double height)
-{
-    return QRect(int(std::lround(Twips::toPixelsX(left))), int(std::lround(Twips::toPixelsY(top))),
-                 int(std::lround(Twips::toPixelsX(width))), int(std::lround(Twips::toPixelsY(height))));
-}
 
 QFont dialogFont()
 {
@@ -49,20 +44,20 @@ frmFind::frmFind(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
     // The client area's place and size on the screen; the window manager adds its frame.
-    const QRect client = twipsRect(2115, 3405, 5370, 2400);
+    const QRect client = Twips::toPixelRect(2115, 3405, 5370, 2400);
     setGeometry(client);
     setFixedSize(client.size());
 
     // Created in tab order: the focus starts in txtFind, the first of them.
     const QString labelText = QStringLiteral("String to Search For");
-    txtFind = place(new QLineEdit(this), "txtFind", labelText, twipsRect(360, 720, 4455, 375));
+    txtFind = place(new QLineEdit(this), "txtFind", labelText, Twips::toPixelRect(360, 720, 4455, 375));
     chkWholeWord = place(new QCheckBox(QStringLiteral("Whole Word Only"), this), "chkWholeWord",
-                         QStringLiteral("Whole Word Only"), twipsRect(360, 1320, 1935, 375));
+                         QStringLiteral("Whole Word Only"), Twips::toPixelRect(360, 1320, 1935, 375));
     chkCaseSensitive = place(new QCheckBox(QStringLiteral("Case Sensitive"), this), "chkCaseSensitive",
-                             QStringLiteral("Case Sensitive"), twipsRect(360, 1920, 1815, 375));
+                             QStringLiteral("Case Sensitive"), Twips::toPixelRect(360, 1920, 1815, 375));
     cmdOK = place(new QPushButton(QStringLiteral("&OK"), this), "cmdOK", QStringLiteral("OK"),
-                  twipsRect(3480, 1560, 1215, 615));
-    Label1 = place(new QLabel(labelText, this), "Label1", labelText, twipsRect(1440, 240, 1935, 255));
+                  Twips::toPixelRect(3480, 1560, 1215, 615));
+    Label1 = place(new QLabel(labelText, this), "Label1", labelText, Twips::toPixelRect(1440, 240, 1935, 255));
     Label1->setTextFormat(Qt::PlainText);
 
     for (QWidget* w : std::initializer_list<QWidget*>{txtFind, chkWholeWord, chkCaseSensitive, Label1})
@@ -111,11 +106,10 @@ void frmFind::Form_Load()
 
 void frmFind::cmdOK_Click()
 {
-    App.SearchOptions = 0;
+    TextSearch::Options options;
     App.SearchText = txtFind->text();
-    if (chkWholeWord->isChecked())
-        App.SearchOptions = 2;
-    if (chkCaseSensitive->isChecked())
-        App.SearchOptions += 4;
+    options.setFlag(TextSearch::Option::WholeWord, chkWholeWord->isChecked());
+    options.setFlag(TextSearch::Option::MatchCase, chkCaseSensitive->isChecked());
+    App.SearchOptions = std::int16_t(TextSearch::bitsOf(options));
     accept();
 }

@@ -1,5 +1,6 @@
 #include "platform/printing/PageFormatter.h"
 
+#include "platform/richtext/ParagraphLayout.h"
 #include "platform/system/Twips.h"
 
 #include <QPaintDevice>
@@ -53,9 +54,8 @@ void PageFormatter::watch(const QTextDocument& source)
     sourceDestroyed_ = connect(&source, &QObject::destroyed, this, [this] { release(); });
 }
 
-// The paragraph as the editor lays it out (indents, alignment, tab stops, line height,
-// space before and after), with its lengths, which are the screen's pixels, taken to
-// the device's.
+// The paragraph laid out as the editor lays it out on the screen, for the device; the
+// document's paint device is the device meanwhile.
 const PageFormatter::Paragraph& PageFormatter::laidOut(const QTextBlock& block, QPaintDevice& device, double width,
                                                        double scale)
 {
@@ -63,54 +63,11 @@ const PageFormatter::Paragraph& PageFormatter::laidOut(const QTextBlock& block, 
         return current_;
     device_ = &device;
     width_ = width;
-
-    const QTextDocument& doc = *block.document();
-    const QTextBlockFormat format = block.blockFormat();
-    const QFont font = block.charFormat().font().resolve(doc.defaultFont());
-    auto layout = std::make_unique<QTextLayout>(block.text(), font, &device);
-    layout->setFormats(block.textFormats());
-
-    QTextOption option = doc.defaultTextOption();
-    const Qt::LayoutDirection direction = block.textDirection();
-    option.setTextDirection(direction);
-    if (format.hasProperty(QTextFormat::BlockAlignment))
-        option.setAlignment(format.alignment());
-    option.setTabStopDistance(option.tabStopDistance() * scale);
-    QList<QTextOption::Tab> tabs = format.tabPositions();
-    for (QTextOption::Tab& tab : tabs)
-        tab.position *= scale;
-    if (!tabs.isEmpty())
-        option.setTabs(tabs);
-    option.setWrapMode(format.nonBreakableLines() ? QTextOption::ManualWrap
-                                                  : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
-
-    const double indent = format.indent() * doc.indentWidth() * scale;
-    const double left = format.leftMargin() * scale + (direction == Qt::RightToLeft ? 0 : indent);
-    const double right = format.rightMargin() * scale + (direction == Qt::RightToLeft ? indent : 0);
-    const double lineWidth = std::max(1.0, width - left - right);
-    double y = format.topMargin() * scale;
-    bool first = true;
-    layout->beginLayout();
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        line.setLeadingIncluded(true);
-        double x = left, w = lineWidth;
-        if (first) {
-            const double textIndent = format.textIndent() * scale;
-            if (direction != Qt::RightToLeft)
-                x += textIndent;
-            w -= textIndent;
-            first = false;
-        }
-        line.setLineWidth(std::max(1.0, w));
-        line.setPosition(QPointF(x, y));
-        y += format.lineHeight(line.height(), scale);
-    }
-    layout->endLayout();
-
+    // A layout of the block's own, not the block's layout, which belongs to the screen.
+    auto layout = std::make_unique<QTextLayout>(block);
+    current_.height = ParagraphLayout::layOut(*layout, block, {width, scale, true});
     current_.blockNumber = block.blockNumber();
     current_.layout = std::move(layout);
-    current_.height = y + format.bottomMargin() * scale;
     return current_;
 }
 
@@ -130,8 +87,10 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
 
     watch(source);
     QPaintDevice& device = *target.painter->device();
+    // Fonts and pictures are measured for the target, and drawn with what was measured.
+    const ParagraphLayout::DeviceScope measuredForTarget(source, device);
     // The document's lengths are the screen's pixels: as the editor shows them, in inches.
-    const double scale = Twips::fromPixelsY(1.0) * target.dpiY / Twips::PerInch;
+    const double scale = ParagraphLayout::scaleAt(target.dpiY);
     QPainter* painter = render && request.hdc ? request.hdc.painter : nullptr;
     if (painter) {
         painter->save();
@@ -147,18 +106,20 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
             continue;
         const Paragraph& paragraph = laidOut(block, device, rect.width(), scale);
         const QTextLayout& layout = *paragraph.layout;
+        // Finding a block's position walks the document's block tree: once a paragraph.
+        const int start = block.position();
         int lineIndex = 0;
-        if (block.position() < first)
-            lineIndex = std::max(0, layout.lineForTextPosition(first - block.position()).lineNumber());
+        if (start < first)
+            lineIndex = std::max(0, layout.lineForTextPosition(first - start).lineNumber());
         if (pageHasLine && lineIndex == 0 && breaksBefore(block)) {
-            next = block.position();
+            next = start;
             break;
         }
         // Where the paragraph's own top falls on this page.
         const double top = pageY - (lineIndex == 0 ? 0 : layout.lineAt(lineIndex).y());
         for (int i = lineIndex; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
-            const int at = block.position() + line.textStart();
+            const int at = start + line.textStart();
             if (at >= end || (pageHasLine && top + line.y() + line.height() > rect.height())) {
                 next = std::max(at, first);
                 full = true;

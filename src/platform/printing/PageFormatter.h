@@ -33,9 +33,10 @@ struct FormatRangeRequest {
 };
 
 // Lays a document out for a printer, at the printer's resolution with the fonts the
-// editor shows, and draws it one page at a time. Paragraphs are laid out as pages reach
-// them, so a page costs the same at the end of a long document as at its start; the
-// paragraph a page ends in is kept for the next request.
+// editor shows, in the lines the editor breaks its paragraphs into, pictures included,
+// and draws it one page at a time. Paragraphs are laid out as pages reach them, so a
+// page costs the same at the end of a long document as at its start; the paragraph a
+// page ends in is kept for the next request.
 class PageFormatter : public QObject {
     Q_OBJECT
 

@@ -1,12 +1,12 @@
 #include "platform/richtext/DocumentLayout.h"
 
 #include "platform/richtext/InlineImageHandler.h"
+#include "platform/richtext/ParagraphLayout.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -97,52 +97,7 @@ bool DocumentLayout::isLaidOut(const QTextBlock& block) const
 
 int DocumentLayout::layoutBlock(const QTextBlock& block) const
 {
-    QTextLayout* tl = block.layout();
-    const QTextBlockFormat format = block.blockFormat();
-    const Qt::LayoutDirection direction = block.textDirection();
-
-    QTextOption option = document()->defaultTextOption();
-    option.setTextDirection(direction);
-    Qt::Alignment alignment = option.alignment();
-    if (format.hasProperty(QTextFormat::BlockAlignment))
-        alignment = format.alignment();
-    option.setAlignment(QStyle::visualAlignment(direction, alignment));
-    const QList<QTextOption::Tab> tabs = format.tabPositions();
-    if (!tabs.isEmpty())
-        option.setTabs(tabs);
-    if (format.nonBreakableLines() || width_ <= 0)
-        option.setWrapMode(QTextOption::ManualWrap);
-    tl->setTextOption(option);
-
-    const qreal indent = format.indent() * document()->indentWidth();
-    const qreal left = format.leftMargin() + (direction == Qt::RightToLeft ? 0 : indent);
-    const qreal right = format.rightMargin() + (direction == Qt::RightToLeft ? indent : 0);
-    const qreal lineWidth = std::max<qreal>(1, availableWidth() - left - right);
-
-    qreal y = format.topMargin();
-    bool first = true;
-    tl->beginLayout();
-    for (;;) {
-        QTextLine line = tl->createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        qreal x = left;
-        qreal width = lineWidth;
-        if (first) {
-            const qreal textIndent = format.textIndent();
-            if (direction != Qt::RightToLeft)
-                x += textIndent;
-            width -= textIndent;
-            first = false;
-        }
-        line.setLineWidth(std::max<qreal>(1, width));
-        line.setPosition(QPointF(x, y));
-        y += format.lineHeight(line.height(), 1.0);
-    }
-    tl->endLayout();
-    y += format.bottomMargin();
-    return ceilPixels(y);
+    return ceilPixels(ParagraphLayout::layOut(*block.layout(), block, {availableWidth(), 1.0, width_ > 0}));
 }
 
 DocumentLayout::CharMetrics DocumentLayout::metricsFor(const QFont& font) const

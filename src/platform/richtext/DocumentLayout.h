@@ -106,7 +106,8 @@ private:
     // Lays the block out now if its lines do not belong to the current width; keeps its
     // layout's position at the block's top.
     void ensureLaidOut(const QTextBlock& block) const;
-    // Breaks the block into lines at the current width; returns its height.
+    // Breaks the block into lines at the current width, as the page formatter does on
+    // paper (ParagraphLayout); returns its height.
     int layoutBlock(const QTextBlock& block) const;
     Shape shapeFor(const QTextBlockFormat& format, const CharMetrics& metrics) const;
     CharMetrics metricsFor(const QFont& font) const;

@@ -1,5 +1,8 @@
 #include "platform/richtext/InlineImageHandler.h"
 
+#include "platform/richtext/ParagraphLayout.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -22,11 +25,9 @@ QImage imageOf(QTextDocument* doc, const QTextImageFormat& format)
     return {};
 }
 
-} // namespace
-
-QSizeF InlineImageHandler::intrinsicSize(QTextDocument* doc, int, const QTextFormat& format)
+// The image's size in the screen's pixels.
+QSizeF sizeOnScreen(QTextDocument* doc, const QTextImageFormat& image)
 {
-    const QTextImageFormat image = format.toImageFormat();
     const bool hasWidth = image.hasProperty(QTextFormat::ImageWidth);
     const bool hasHeight = image.hasProperty(QTextFormat::ImageHeight);
     if (hasWidth && hasHeight)
@@ -39,6 +40,14 @@ QSizeF InlineImageHandler::intrinsicSize(QTextDocument* doc, int, const QTextFor
     if (hasHeight)
         return {natural.width() * image.height() / natural.height(), image.height()};
     return natural;
+}
+
+} // namespace
+
+QSizeF InlineImageHandler::intrinsicSize(QTextDocument* doc, int, const QTextFormat& format)
+{
+    // On a printer the picture keeps the size in inches that it has on the screen.
+    return sizeOnScreen(doc, format.toImageFormat()) * ParagraphLayout::scaleFor(doc->documentLayout()->paintDevice());
 }
 
 void InlineImageHandler::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int,

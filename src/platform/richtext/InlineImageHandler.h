@@ -5,7 +5,9 @@
 
 // Sizes and draws the images that stand inline in a document's text. The image comes
 // from the document's resources under the format's name and is drawn at the format's
-// width and height; a side that is not given follows the image's own proportions.
+// width and height, which are the screen's pixels; a side that is not given follows the
+// image's own proportions. On a device of another resolution, such as a printer the
+// document is laid out for, the image keeps its size in inches.
 class InlineImageHandler : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)

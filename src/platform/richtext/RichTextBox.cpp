@@ -319,7 +319,8 @@ const QString& RichTextBox::rawText() const
 
 int RichTextBox::Find(const QString& text, int start, int end, int options)
 {
-    const qsizetype at = TextSearch::find(rawText(), text, std::max(start, 0), end, options);
+    const qsizetype at =
+        TextSearch::find(rawText(), text, std::max(start, 0), end, TextSearch::optionsFromBits(options));
     if (at < 0)
         return -1;
     QTextCursor cursor = textCursor();

@@ -85,11 +85,11 @@ bool splitsPair(QStringView text, qsizetype at)
 }
 
 // Whether a candidate at `at` of `length` units is a match under the options.
-bool accepted(QStringView text, qsizetype at, qsizetype length, int options)
+bool accepted(QStringView text, qsizetype at, qsizetype length, TextSearch::Options options)
 {
     if (splitsPair(text, at) || splitsPair(text, at + length))
         return false;
-    if (options & TextSearch::WholeWord)
+    if (options.testFlag(TextSearch::Option::WholeWord))
         return !isWordChar(charBefore(text, at)) && !isWordChar(charAt(text, at + length));
     return true;
 }
@@ -101,7 +101,7 @@ template <bool Fold> struct UnitSearch {
     QStringView what;
     qsizetype start;
     qsizetype end;
-    int options;
+    TextSearch::Options options;
 
     static char16_t map(char16_t c) { return Fold ? foldTable()[c] : c; }
 
@@ -232,7 +232,8 @@ bool equalFolded(QStringView a, QStringView b)
     return true;
 }
 
-qsizetype findFoldedByCodePoint(QStringView text, QStringView what, qsizetype start, qsizetype end, int options)
+qsizetype findFoldedByCodePoint(QStringView text, QStringView what, qsizetype start, qsizetype end,
+                                TextSearch::Options options)
 {
     const qsizetype m = what.size();
     for (qsizetype at = start; at + m <= end; ++at) {
@@ -255,7 +256,7 @@ bool hasSurrogate(QStringView s)
 
 namespace TextSearch {
 
-qsizetype find(QStringView text, QStringView what, qsizetype start, qsizetype end, int options)
+qsizetype find(QStringView text, QStringView what, qsizetype start, qsizetype end, Options options)
 {
     if (what.isEmpty() || start < 0)
         return -1;
@@ -263,7 +264,7 @@ qsizetype find(QStringView text, QStringView what, qsizetype start, qsizetype en
         end = text.size();
     if (start >= end || what.size() > end - start)
         return -1;
-    if (options & MatchCase)
+    if (options.testFlag(Option::MatchCase))
         return UnitSearch<false>{text, what, start, end, options}.run();
     // Characters outside the basic plane fold as pairs of units, not unit by unit.
     if (hasSurrogate(what))

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cmath>
+
 namespace {
 double dpiX()
 {
@@ -32,5 +34,10 @@ double fromPixelsX(double pixels)
 double fromPixelsY(double pixels)
 {
     return pixels * PerInch / dpiY();
+}
+QRect toPixelRect(double left, double top, double width, double height)
+{
+    return QRect(int(std::lround(toPixelsX(left))), int(std::lround(toPixelsY(top))),
+                 int(std::lround(toPixelsX(width))), int(std::lround(toPixelsY(height))));
 }
 } // namespace Twips

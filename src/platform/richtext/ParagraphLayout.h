@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPointer>
+#include <QtGlobal>
+
+class QAbstractTextDocumentLayout;
+class QPaintDevice;
+class QTextBlock;
+class QTextDocument;
+class QTextLayout;
+
+// How the editor breaks a paragraph into lines, on the screen and on paper alike: the
+// document's wrap mode, the paragraph's alignment (mirrored for right-to-left text),
+// indents, tab stops, line spacing and the pictures that stand in its text.
+//
+// The document's lengths (indents, spacing, picture sizes) are the screen's pixels; a
+// device with another resolution takes them times its scale. Fonts, tab stops and
+// pictures are measured by Qt for the paint device of the document's layout, so a
+// paragraph laid out for a printer is laid out while a DeviceScope for it lives.
+namespace ParagraphLayout {
+
+// The room a paragraph's lines have on the device they are laid out for.
+struct Room {
+    qreal width = 0;   // for the whole paragraph, indents included; device units
+    qreal scale = 1;   // device units to one of the screen's pixels
+    bool wraps = true; // false: lines end only where the text breaks them
+};
+
+// Breaks the text of `layout`, which belongs to `block`, into lines placed from the
+// paragraph's own top; returns its height with the space before and after it, in
+// device units.
+qreal layOut(QTextLayout& layout, const QTextBlock& block, const Room& room);
+
+// Device units to one of the screen's pixels on a device of `dpi` dots per inch: 1 at
+// the screen's own resolution.
+qreal scaleAt(qreal dpi);
+
+// Device units to one of the screen's pixels on `device`; 1 without a device.
+qreal scaleFor(const QPaintDevice* device);
+
+// While it lives, the document's text is measured for `device`: its fonts at the
+// device's resolution and its pictures at their size there. Layouts made meanwhile
+// must be drawn meanwhile too, and the screen's own lines neither drawn nor asked about,
+// since Qt looks fonts and tab widths up again, for the device of the moment.
+class DeviceScope {
+public:
+    DeviceScope(const QTextDocument& document, QPaintDevice& device);
+    ~DeviceScope();
+    DeviceScope(const DeviceScope&) = delete;
+    DeviceScope& operator=(const DeviceScope&) = delete;
+
+private:
+    QPointer<QAbstractTextDocumentLayout> layout_;
+    QPaintDevice* previous_ = nullptr;
+};
+
+} // namespace ParagraphLayout
