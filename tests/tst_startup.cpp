@@ -86,7 +86,7 @@ void StartupTest::centeredOnScreen()
     QFETCH(double, top);
     QFETCH(double, width);
     QFETCH(double, height);
-    const TwipsRect r = ::centeredOnScreen(W, H);
+    const TwipsGeometry r = ::centeredOnScreen(W, H);
     QCOMPARE(r.width, width);
     QCOMPARE(r.height, height);
     QCOMPARE(r.left, left);
@@ -141,7 +141,7 @@ void StartupTest::editingAreaFor()
     QFETCH(double, outerHeight);
     QFETCH(double, width);
     QFETCH(double, height);
-    const TwipsRect r = ::editingAreaFor(outerWidth, outerHeight);
+    const TwipsGeometry r = ::editingAreaFor(outerWidth, outerHeight);
     QCOMPARE(r.left, 0.0);
     QCOMPARE(r.width, width);
     QCOMPARE(r.height, height);
