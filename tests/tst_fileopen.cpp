@@ -91,7 +91,7 @@ void FileOpenTest::outcomes_data()
         << QStringList{"prompt", "error 76"} << QStringList{"save"} << false << "nowhere/x.txt" << false << true << "";
     QTest::newRow("prompt Yes, lost characters refused: no open dialog")
         << true << true << QString::fromUtf8("Ω") << false << QStringList{"Yes", "No"} << none
-        << QStringList{"prompt", "charset"} << none << false << "before" << false << true << "";
+        << QStringList{"prompt", "charset Ω"} << none << false << "before" << false << true << "";
     QTest::newRow("open dialog cancelled: the name is forgotten, the panels stay")
         << true << true << edit << false << QStringList{"No", "OK"} << QStringList{""}
         << QStringList{"prompt", "No File Selected"} << QStringList{"open"} << false << "" << false << true << "";

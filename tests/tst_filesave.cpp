@@ -17,11 +17,12 @@ namespace {
 
 const QByteArray Original = "original\r\n";
 
-// The bytes a save must write for the text: one byte a character, Ω as '?'.
-QByteArray expectedBytes(QString text)
+// The bytes a save must write for the text: one byte a character, or UTF-8 once the
+// text has a character beyond the 8-bit set (Ω here).
+QByteArray expectedBytes(const QString& text)
 {
-    text.replace(QString::fromUtf8("Ω"), QStringLiteral("?"));
-    return (text + "\r\n").toLatin1();
+    const QString file = text + "\r\n";
+    return file.contains(QString::fromUtf8("Ω")) ? file.toUtf8() : file.toLatin1();
 }
 
 // The folder's entries, to see that no temporary file was left behind.
@@ -94,15 +95,15 @@ void FileSaveTest::outcomes_data()
     QTest::newRow("Save, the file's folder is gone: error 76")
         << true << "FileSave" << edit << true << QStringList{"OK"} << none
         << QStringList{"error 76"} << 0 << "before" << "" << false;
-    QTest::newRow("lost characters accepted: written as question marks")
+    QTest::newRow("characters beyond the 8-bit set, UTF-8 accepted: written as UTF-8")
         << true << "FileSave" << omega << false << QStringList{"Yes"} << none
-        << QStringList{"charset"} << 0 << "before" << "sub/doc.txt" << true;
-    QTest::newRow("lost characters refused on Save: nothing written")
+        << QStringList{"charset Ω"} << 0 << "before" << "sub/doc.txt" << true;
+    QTest::newRow("characters beyond the 8-bit set, UTF-8 refused on Save: nothing written")
         << true << "FileSave" << omega << false << QStringList{"No"} << none
-        << QStringList{"charset"} << 0 << "before" << "" << false;
-    QTest::newRow("lost characters refused on Save As: nothing written, the name kept")
+        << QStringList{"charset Ω"} << 0 << "before" << "" << false;
+    QTest::newRow("characters beyond the 8-bit set, UTF-8 refused on Save As: nothing written, the name kept")
         << true << "FileSaveAs" << omega << false << QStringList{"No"} << QStringList{"other.txt"}
-        << QStringList{"charset"} << 1 << "before" << "" << false;
+        << QStringList{"charset Ω"} << 1 << "before" << "" << false;
     // clang-format on
 }
 
@@ -151,7 +152,7 @@ void FileSaveTest::outcomes()
     QCOMPARE(desk.panels(), completed ? Scene::panelsFor(App.CurrentFileName) : panelsBefore);
     if (!writtenTo.isEmpty()) {
         QCOMPARE(Scene::readBytes(desk.path(writtenTo)), expectedBytes(text));
-        QCOMPARE(desk.panels().at(2), QString::number(text.size() + 2) + " Bytes");
+        QCOMPARE(desk.panels().at(2), QString::number(expectedBytes(text).size()) + " Bytes");
     }
     if (writtenTo != "sub/doc.txt" && !folderGone)
         QCOMPARE(Scene::readBytes(desk.path("sub/doc.txt")), Original);

@@ -2,6 +2,7 @@
 
 #include "platform/system/CommonDialog.h"
 #include "platform/system/Failure.h"
+#include "platform/text/TextEncoding.h"
 #include "platform/widgets/ImageList.h"
 
 #include <QMainWindow>
@@ -119,4 +120,8 @@ private:
     double outerLeft_ = 0, outerTop_ = 0, outerWidth_ = 0, outerHeight_ = 0;
     bool outerGeometrySet_ = false;
     QMargins appliedFrame_; // the frame margins the outer geometry was applied with
+    // The character set of the document's file, which Save writes it in: the one its
+    // bytes showed when it was read; the 8-bit set for a new document and for one read
+    // from Rich Text Format.
+    TextEncoding encoding_ = TextEncoding::EightBit;
 };
