@@ -2,7 +2,9 @@
 // and that a write that fails leaves the old file exactly as it was.
 #include "DocumentScene.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QtTest>
@@ -48,6 +50,8 @@ private slots:
     void fullFileSystem();
     void fileSizeLimit();
     void busyPointerNeverStays();
+    void pastedCyrillicAsksForUtf8_data();
+    void pastedCyrillicAsksForUtf8();
 };
 
 void FileSaveTest::outcomes_data()
@@ -365,6 +369,53 @@ void FileSaveTest::busyPointerNeverStays()
     desk.f.form->FileSave();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QVERIFY(desk.f.host.unexpected.isEmpty());
+}
+
+void FileSaveTest::pastedCyrillicAsksForUtf8_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Yes: the file is UTF-8, and so is the next save") << "Yes";
+    QTest::newRow("No: nothing is written, the document stays changed") << "No";
+}
+
+// An 8-bit document with Cyrillic pasted in: written as UTF-8 once the user agrees,
+// never as question marks.
+void FileSaveTest::pastedCyrillicAsksForUtf8()
+{
+    QFETCH(QString, answer);
+
+    Desk desk;
+    const QString path = writeFile(desk.path("doc.txt"), "caf\xe9\r\n");
+    desk.open("doc.txt");
+    const QStringList panelsBefore = desk.panels();
+    QTextCursor end = desk.box().textCursor();
+    end.movePosition(QTextCursor::End);
+    desk.box().setTextCursor(end);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("Привет, мир"));
+    desk.f.form->EditPaste();
+    QVERIFY(App.TextChanged);
+    desk.forgetShown();
+
+    desk.answer({answer});
+    desk.f.form->FileSave();
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, QStringList{"charset 9: П р и в е т м"});
+    const QByteArray utf8 = QString::fromUtf8("café\r\nПривет, мир\r\n").toUtf8();
+    if (answer == "No") {
+        QCOMPARE(Scene::readBytes(path), QByteArray("caf\xe9\r\n"));
+        QVERIFY(App.TextChanged);
+        QCOMPARE(desk.panels(), panelsBefore);
+        QCOMPARE(App.CurrentFileName, path);
+        return;
+    }
+    QCOMPARE(Scene::readBytes(path), utf8);
+    QVERIFY(!App.TextChanged);
+    QCOMPARE(desk.panels().at(2), QString::number(utf8.size()) + " Bytes");
+    // The document is UTF-8 from now on: the next save asks nothing.
+    desk.forgetShown();
+    desk.type("!");
+    desk.f.form->FileSave();
+    QVERIFY(desk.f.host.shownMessages.empty());
+    QCOMPARE(Scene::readBytes(path), QString::fromUtf8("café\r\nПривет, мир!\r\n").toUtf8());
 }
 
 QTEST_MAIN(FileSaveTest)
