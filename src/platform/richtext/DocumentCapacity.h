@@ -19,8 +19,9 @@ constexpr qint64 MaxFileBytes = std::numeric_limits<int>::max() - 1;
 // opened, shown and saved, as bench_memory measures it: about 8 for text with lines of
 // ordinary length in the 8-bit set or UTF-8, 4 for UTF-16, with room to spare. Lines of
 // a few characters and text without line breaks take more (17 and 43 at 50 MB); the
-// estimate is for text as people write it. With 21 GB available a file of up to 2.1 GB
-// fits, so on a machine of 24 GB the character limit is what refuses a file first.
+// estimate is for text as people write it. The character limit needs 20 GB: a machine
+// of 24 GB with 21 GB available refuses a file by its characters first, and one with
+// 16 GB available refuses files beyond 1.6 GB by memory.
 constexpr qint64 MemoryPerFileByte = 10;
 
 // Why a file of fileBytes bytes can't be opened with availableMemory bytes to spare
