@@ -67,8 +67,10 @@ int main(int argc, char** argv)
     for (const QChar c : QStringLiteral("Text in UTF-16, lines of ordinary length for a letter.\r\n"))
         utf16 += char(c.unicode() & 0xff), utf16 += char(c.unicode() >> 8);
     const Kind kinds[] = {
-        {"8-bit, lines of 72", repeatedTo(prose, size)},
+        {"8-bit, lines of 67", repeatedTo(prose, size)},
         {"8-bit, lines of 12", repeatedTo("short line\r\n", size)},
+        {"8-bit, lines of 40", repeatedTo("A line of forty bytes, CR LF included.\r\n", size)},
+        {"8-bit, empty lines", repeatedTo("\r\n", size)},
         {"8-bit, no lines", repeatedTo("word ", size)},
         {"UTF-8 Cyrillic", repeatedTo(cyrillic, size)},
         {"UTF-16 LE", repeatedTo(utf16, size)},

@@ -483,17 +483,23 @@ void FileOpenTest::theNextSaveKeepsTheCharacterSet()
 
 void FileOpenTest::aFileTooLargeIsRefusedBeforeItIsRead_data()
 {
-    QTest::addColumn<qint64>("size");         // a file refused is sparse and takes no room on disk
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("line");     // the file is made of it; none: sparse, no room on disk
     QTest::addColumn<qint64>("room");         // address space left to the test, 0: no limit
     QTest::addColumn<QString>("description"); // of the error, as far as it is fixed; "" loads
 
     constexpr qint64 MB = 1024 * 1024;
+    const QByteArray sparse;
     // clang-format off
-    QTest::newRow("3 GB: more characters than a document holds") << 3 * 1024 * MB << qint64(0)
+    QTest::newRow("3 GB: more characters than a document holds") << 3 * 1024 * MB << sparse << qint64(0)
         << "File too large to open: 3,221,225,472 bytes; a document holds at most 2,147,483,646 characters";
-    QTest::newRow("64 MB with 48 MB of memory left") << 64 * MB << 48 * MB
+    QTest::newRow("64 MB with 48 MB of memory left") << 64 * MB << sparse << 48 * MB
         << "File too large to open: 67,108,864 bytes; it would need about 640 MB of memory, and ";
-    QTest::newRow("1 MB with 48 MB of memory left: loads") << MB << 48 * MB << "";
+    QTest::newRow("4 MB of empty lines with 48 MB of memory left: refused once the lines are counted")
+        << 4 * MB << QByteArray("\n") << 48 * MB
+        << "File too large to open: 4,194,304 bytes; it would need about 661 MB of memory, and ";
+    QTest::newRow("1 MB of lines of text with 48 MB of memory left: loads") << MB << QByteArray("a line of text\n")
+        << 48 * MB << "";
     // clang-format on
 }
 
@@ -502,6 +508,7 @@ void FileOpenTest::aFileTooLargeIsRefusedBeforeItIsRead_data()
 void FileOpenTest::aFileTooLargeIsRefusedBeforeItIsRead()
 {
     QFETCH(qint64, size);
+    QFETCH(QByteArray, line);
     QFETCH(qint64, room);
     QFETCH(QString, description);
 
@@ -513,10 +520,10 @@ void FileOpenTest::aFileTooLargeIsRefusedBeforeItIsRead()
     {
         QFile file(desk.path("large.txt"));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        if (description.isEmpty())
-            QVERIFY(file.write(QByteArray("a line of text\n").repeated(size / 15 + 1).left(size)) == size);
-        else
+        if (line.isEmpty())
             QVERIFY(file.resize(size));
+        else
+            QVERIFY(file.write(line.repeated(size / line.size() + 1).left(size)) == size);
     }
     desk.forgetShown();
     desk.answer({"No", "OK"}, {"large.txt"});

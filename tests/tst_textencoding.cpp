@@ -56,6 +56,8 @@ private slots:
     void onlyTheEightBitSetLacksCharacters();
     void aFileIsRefusedWhenTheDocumentCannotHoldIt_data();
     void aFileIsRefusedWhenTheDocumentCannotHoldIt();
+    void aFileOfShortLinesIsRefusedOnceItsLinesAreCounted_data();
+    void aFileOfShortLinesIsRefusedOnceItsLinesAreCounted();
     void availableMemoryFollowsTheAddressSpaceLimit();
 };
 
@@ -184,6 +186,43 @@ void TextEncodingTest::aFileIsRefusedWhenTheDocumentCannotHoldIt()
 
     const std::optional<Failure> refusal =
         DocumentCapacity::refusal(fileBytes, available < 0 ? std::nullopt : std::optional<qint64>(available));
+    QCOMPARE(refusal ? refusal->description : QString(), description);
+    if (refusal)
+        QCOMPARE(refusal->number, 7);
+}
+
+void TextEncodingTest::aFileOfShortLinesIsRefusedOnceItsLinesAreCounted_data()
+{
+    QTest::addColumn<QByteArray>("line"); // repeated to a megabyte
+    QTest::addColumn<qint64>("available");
+    QTest::addColumn<QString>("description"); // "" when the text is taken
+
+    constexpr qint64 MB = 1024 * 1024;
+    const QString refused = QStringLiteral(
+        "File too large to open: 1,048,576 bytes; it would need about %1 MB of memory, and 100 MB are available");
+    // A megabyte needs 5 MB for its characters and 160 bytes a line: 166 MB for a line
+    // a byte, 86 MB for a line every two bytes.
+    // clang-format off
+    QTest::newRow("empty lines ended by LF, 100 MB available") << QByteArray("\n") << 100 * MB << refused.arg(166);
+    QTest::newRow("empty lines ended by LF, 200 MB available") << QByteArray("\n") << 200 * MB << "";
+    QTest::newRow("a lone CR ends a line as well") << QByteArray("\r") << 100 * MB << refused.arg(166);
+    QTest::newRow("CR LF is one line end, not two") << QByteArray("\r\n") << 100 * MB << "";
+    QTest::newRow("lines of one character and CR LF") << QByteArray("x\r\n") << 50 * MB
+        << QStringLiteral("File too large to open: 1,048,576 bytes; it would need about 59 MB of memory, and 50 MB are available");
+    QTest::newRow("no line breaks at all") << QByteArray("x") << 100 * MB << "";
+    QTest::newRow("memory not known") << QByteArray("\n") << qint64(-1) << "";
+    // clang-format on
+}
+
+void TextEncodingTest::aFileOfShortLinesIsRefusedOnceItsLinesAreCounted()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(qint64, available);
+    QFETCH(QString, description);
+
+    const QByteArray content = line.repeated(1024 * 1024 / line.size() + 1).left(1024 * 1024);
+    const std::optional<Failure> refusal =
+        DocumentCapacity::contentRefusal(content, available < 0 ? std::nullopt : std::optional<qint64>(available));
     QCOMPARE(refusal ? refusal->description : QString(), description);
     if (refusal)
         QCOMPARE(refusal->number, 7);

@@ -14,13 +14,16 @@ namespace {
 
 // Hands a file's content to the control: Rich Text Format as its bytes, which the
 // control reads in the 8-bit set and the code pages the text names; any other file as
-// the text its bytes show. Returns the character set Save writes the document in.
-TextEncoding loadDocument(RichTextBox& box, QByteArray content)
+// the text its bytes show. Returns the character set Save writes the document in, or
+// why the document can't hold the text, in which case it is left as it was.
+Result<TextEncoding> loadDocument(RichTextBox& box, QByteArray content)
 {
     if (content.startsWith("{\\rtf")) {
         box.setTextRTF(content);
         return TextEncoding::EightBit;
     }
+    if (std::optional<Failure> refusal = DocumentCapacity::contentRefusalNow(content))
+        return *refusal;
     TextFile::Decoded decoded = TextFile::decode(content);
     content = QByteArray(); // the file's bytes are not needed while the document fills
     box.setText(decoded.text);
@@ -49,11 +52,13 @@ void Form1::OpenFile()
         const BusyPointer busy;
         // A file the document can't hold is refused before it is read.
         Result<QByteArray> bytes = FileSystem::readWholeFile(App.CurrentFileName, DocumentCapacity::refusalNow);
-        if (bytes) {
-            encoding_ = loadDocument(*RichTextBox1, std::move(bytes).value());
+        const Result<TextEncoding> loaded =
+            bytes ? loadDocument(*RichTextBox1, std::move(bytes).value()) : Result<TextEncoding>(bytes.failure());
+        if (loaded) {
+            encoding_ = loaded.value();
             failure = ShowFileStatus();
         } else {
-            failure = bytes.failure();
+            failure = loaded.failure();
         }
     }
     if (!failure) {

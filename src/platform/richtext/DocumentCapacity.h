@@ -2,6 +2,7 @@
 
 #include "platform/system/Failure.h"
 
+#include <QByteArrayView>
 #include <QtGlobal>
 
 #include <limits>
@@ -16,13 +17,20 @@ namespace DocumentCapacity {
 constexpr qint64 MaxFileBytes = std::numeric_limits<int>::max() - 1;
 
 // The memory a document takes for each byte of its file at its peak, while it is
-// opened, shown and saved, as bench_memory measures it: about 8 for text with lines of
-// ordinary length in the 8-bit set or UTF-8, 4 for UTF-16, with room to spare. Lines of
-// a few characters and text without line breaks take more (17 and 43 at 50 MB); the
-// estimate is for text as people write it. The character limit needs 20 GB: a machine
-// of 24 GB with 21 GB available refuses a file by its characters first, and one with
-// 16 GB available refuses files beyond 1.6 GB by memory.
+// opened, shown and saved, as bench_memory measures it: 7 to 8 for text with lines of
+// ordinary length in the 8-bit set or UTF-8 at 50 MB, 4 for UTF-16, with room to spare.
+// The character limit needs 20 GB: a machine of 24 GB with 21 GB available refuses a
+// file by its characters first, one with 16 GB available files beyond 1.6 GB by memory.
 constexpr qint64 MemoryPerFileByte = 10;
+
+// Once the file is read its lines are known. Each line is a block of the document with
+// its layout, about 155 bytes beside some 5 a character (bench_memory, lines of 12 and
+// of 67 bytes between 20 and 50 MB): a file of short lines needs far more than the
+// size alone says, and is refused before the document is built. A file without line
+// breaks needs more than either says once it is laid out (43 a byte); that is left to
+// the first estimate.
+constexpr qint64 MemoryPerCharacter = 5;
+constexpr qint64 MemoryPerLine = 160;
 
 // Why a file of fileBytes bytes can't be opened with availableMemory bytes to spare
 // (nothing known: only the character limit counts), or nothing when it can.
@@ -30,5 +38,10 @@ std::optional<Failure> refusal(qint64 fileBytes, std::optional<qint64> available
 
 // The same with the memory available now.
 std::optional<Failure> refusalNow(qint64 fileBytes);
+
+// Why the plain text of a file read whole can't become a document, its lines counted
+// (LF, CR LF and a lone CR each end one), or nothing.
+std::optional<Failure> contentRefusal(QByteArrayView content, std::optional<qint64> availableMemory);
+std::optional<Failure> contentRefusalNow(QByteArrayView content);
 
 } // namespace DocumentCapacity

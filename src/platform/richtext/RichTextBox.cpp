@@ -317,6 +317,8 @@ Result<TextEncoding> RichTextBox::LoadFile(const QString& path)
     Result<QByteArray> bytes = FileSystem::readWholeFile(path, DocumentCapacity::refusalNow);
     if (!bytes)
         return bytes.failure();
+    if (std::optional<Failure> refusal = DocumentCapacity::contentRefusalNow(bytes.value()))
+        return *refusal;
     TextFile::Decoded decoded = TextFile::decode(bytes.value());
     bytes = QByteArray(); // the file's bytes are not needed while the document fills
     setText(decoded.text);
