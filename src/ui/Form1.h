@@ -113,6 +113,10 @@ private:
     bool saveDocument();
     // Writes the document as its file holds it to the path, which becomes its name.
     bool writeDocument(const QString& path);
+    // The character set of the document's file, which Save writes it in: the one its
+    // bytes showed when it was read; the 8-bit set for a new document and for one read
+    // from Rich Text Format.
+    TextEncoding encoding_ = TextEncoding::EightBit;
 
     ModalHost& host_;
     // The outer geometry CenterForm chose, in twips; applied once the window manager
@@ -120,8 +124,4 @@ private:
     double outerLeft_ = 0, outerTop_ = 0, outerWidth_ = 0, outerHeight_ = 0;
     bool outerGeometrySet_ = false;
     QMargins appliedFrame_; // the frame margins the outer geometry was applied with
-    // The character set of the document's file, which Save writes it in: the one its
-    // bytes showed when it was read; the 8-bit set for a new document and for one read
-    // from Rich Text Format.
-    TextEncoding encoding_ = TextEncoding::EightBit;
 };
