@@ -31,10 +31,13 @@ void Reader::run()
                         endOfGroup(*closed);
                 }
             }
+            groupOpening_ = false;
             continue;
         }
         if (t.kind != Kind::ControlWord)
             ignorable_ = false; // a \* that marks no word marks nothing
+        opensGroup_ = groupOpening_;
+        groupOpening_ = t.kind == Kind::GroupStart || (opensGroup_ && t.kind == Kind::ControlSymbol && t.symbol == '*');
         switch (t.kind) {
         case Kind::GroupStart:
             unicodeSkipLeft_ = 0;
@@ -103,7 +106,12 @@ void Reader::controlWord(const Token& t)
     }
     switch (k->kind) {
     case KwKind::CharacterSet: characterSet(k->kw, t); break;
-    case KwKind::Destination: destination(k->kw); break;
+    case KwKind::Destination:
+        // A destination opens its group. Elsewhere the same word is a value: \ts15 among
+        // a row's properties names the row's table style, while {\*\ts15 ...} defines it.
+        if (opensGroup_)
+            destination(k->kw);
+        break;
     case KwKind::CharacterFormat: characterFormat(k->kw, t); break;
     case KwKind::ParagraphFormat: paragraphFormat(k->kw, t); break;
     case KwKind::Break: sectionsAndBreaks(*k); break;

@@ -87,6 +87,8 @@ private:
     GroupStack groups_;
     std::size_t skipDepth_ = 0; // > 0 inside a group that is left out
     bool ignorable_ = false;    // after \*
+    bool groupOpening_ = false; // the next token is the first of its group (after \* at most)
+    bool opensGroup_ = false;   // the token at hand is
     int unicodeSkipLeft_ = 0;
 
     int documentCodePage_ = RtfCodePage::Western;

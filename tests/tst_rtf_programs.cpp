@@ -1,0 +1,80 @@
+// RTF as the programs people use write it: Word from 97 to 365, Word for Mac, WordPad,
+// TextEdit, Google Docs and Outlook. Each fixture in tests/fixtures/rtf/programs is
+// small, written in its program's style and named after the behaviour it shows; the
+// comment above its row says what the reader used to do with it.
+#include "platform/richtext/RichTextBox.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+QByteArray fixture(const QString& name)
+{
+    QFile file(QStringLiteral(CORVANA_FIXTURES "/rtf/programs/") + name + QStringLiteral(".rtf"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+// The format of the character at a position (the one after the position's gap).
+QTextCharFormat formatAt(QTextDocument& document, int position)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(position + 1);
+    return cursor.charFormat();
+}
+
+} // namespace
+
+class TestRtfPrograms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void savedTextIsWhatTheWritingProgramShowed_data();
+    void savedTextIsWhatTheWritingProgramShowed();
+    void wordTableCellsKeepTheirFormats();
+};
+
+void TestRtfPrograms::savedTextIsWhatTheWritingProgramShowed_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("text");
+
+    // Word names a row's table style with \ts15 among the row's properties, where it is
+    // a plain value. The reader took \ts for the style sheet's {\*\ts15 ...} destination
+    // and skipped the rest of the enclosing group: everything after the title.
+    QTest::newRow("word2010-table-style-named-in-rows")
+        << "word2010-table-style-named-in-rows"
+        << u"Weekly menu\r\nMonday\tLeek soup\r\nTuesday\tFish pie\r\nEnjoy your meal."_qs;
+}
+
+void TestRtfPrograms::savedTextIsWhatTheWritingProgramShowed()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, text);
+    RichTextBox box;
+    box.setTextRTF(::fixture(fixture));
+    QCOMPARE(box.Text(), text);
+}
+
+void TestRtfPrograms::wordTableCellsKeepTheirFormats()
+{
+    RichTextBox box;
+    box.setTextRTF(fixture(QStringLiteral("word2010-table-style-named-in-rows")));
+    QTextDocument& document = *box.document();
+    const QString text = document.toPlainText();
+    const QTextCharFormat title = formatAt(document, int(text.indexOf(u"Weekly")));
+    QCOMPARE(title.fontWeight(), int(QFont::Bold));
+    QCOMPARE(title.fontPointSize(), 14.0);
+    QCOMPARE(document.begin().blockFormat().alignment(), Qt::AlignHCenter);
+    QCOMPARE(formatAt(document, int(text.indexOf(u"Fish pie"))).fontWeight(), int(QFont::Bold));
+    QCOMPARE(formatAt(document, int(text.indexOf(u"Leek soup"))).fontWeight(), int(QFont::Normal));
+    QCOMPARE(formatAt(document, int(text.indexOf(u"Leek soup"))).fontPointSize(), 11.0);
+}
+
+QTEST_MAIN(TestRtfPrograms)
+#include "tst_rtf_programs.moc"
