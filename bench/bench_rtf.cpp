@@ -7,7 +7,8 @@
 //
 // `bench_rtf --corpus [FOLDER]` instead reads every .rtf of a folder (by default
 // ../shared/rtf-dev/files beside the clone) and compares the plain text the editor
-// saves for each with LibreOffice's text of it (NAME.lo.txt) word by word.
+// saves for each with LibreOffice's text of it (NAME.lo.txt) word by word;
+// `bench_rtf --text FILE` prints the text saved for one file.
 #include "platform/richtext/RichTextBox.h"
 #include "platform/rtf/RtfTokenizer.h"
 #include "platform/text/Codec8Bit.h"
@@ -239,7 +240,9 @@ bool compareLoads(RichTextBox& box, const char* name, const Document& d)
 
 QStringList wordsOf(const QString& text)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    // Any blank separates words: LibreOffice writes a run of blanks as six-per-em spaces
+    // between plain ones.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     return text.split(blanks, Qt::SkipEmptyParts);
 }
 
@@ -325,6 +328,17 @@ int main(int argc, char** argv)
         const QString folder = args.size() > 2 ? args[2]
                                                : QStringLiteral(CORVANA_SOURCE_DIR "/../shared/rtf-dev/files");
         return compareCorpus(folder);
+    }
+    if (args.size() > 2 && args[1] == QLatin1String("--text")) {
+        // The text Save writes for one file, to compare by eye.
+        QFile file(args[2]);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        RichTextBox box;
+        box.setTextRTF(file.readAll());
+        std::fputs(box.Text().toUtf8().constData(), stdout);
+        std::fputs("\n", stdout);
+        return 0;
     }
     const Document typical = makeDocument(4, 1);
     const double megabytes = double(typical.rtf.size()) / (1 << 20);
