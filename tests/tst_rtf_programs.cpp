@@ -50,6 +50,18 @@ void TestRtfPrograms::savedTextIsWhatTheWritingProgramShowed_data()
     QTest::newRow("word2010-table-style-named-in-rows")
         << "word2010-table-style-named-in-rows"
         << u"Weekly menu\r\nMonday\tLeek soup\r\nTuesday\tFish pie\r\nEnjoy your meal."_qs;
+
+    // List paragraphs that name their list (\ls, \ilvl) and give no \listtext: the
+    // marker comes from the list table's levels. The reader showed no marker at all.
+    QTest::newRow("word2007-list-numbered-from-list-table")
+        << "word2007-list-numbered-from-list-table"
+        << u"Steps:\r\n1.\tOpen the lid\r\n2.\tPour the water\r\na)\tSlowly\r\nb)\tNot too hot\r\n2.i. Really not\r\n"
+           u"3.\tClose the lid\r\n\u2022\tMind the steam\r\nDone."_qs;
+    // A bullet given as the Symbol font's private code point U+F0B7 in a marker that
+    // names no symbol font: the reader showed the private code point, a box on screen.
+    QTest::newRow("openoffice2-list-bullet-in-private-code-point")
+        << "openoffice2-list-bullet-in-private-code-point"
+        << u"Vesicle Fusion\r\n\u2022\tCNTs bind with high specificity\r\n\u2022\tat neuromuscular junctions"_qs;
 }
 
 void TestRtfPrograms::savedTextIsWhatTheWritingProgramShowed()

@@ -56,6 +56,7 @@ void Reader::paragraphBreak()
     if (state().chars.hidden)
         return; // a hidden paragraph mark joins the paragraphs
     flushBytes();
+    listMarkerDone_ = false;
     if (state().para.inTable) {
         // A paragraph inside a cell: the row stays one line.
         if (pendingSeparator_.isNull() && !out_.paragraphIsEmpty())

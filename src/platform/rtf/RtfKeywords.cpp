@@ -27,8 +27,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         {"fonttbl", Kw::FontTbl}, {"colortbl", Kw::ColorTbl}, {"stylesheet", Kw::StyleSheet},
         {"pict", Kw::Pict}, {"nonshppict", Kw::NonShpPict},
         // Shown: a field's result, an object's result, list markers, Unicode alternatives.
-        {"fldrslt", Kw::BodyDest}, {"result", Kw::BodyDest}, {"listtext", Kw::BodyDest},
-        {"pntext", Kw::BodyDest}, {"ud", Kw::BodyDest},
+        {"fldrslt", Kw::BodyDest}, {"result", Kw::BodyDest}, {"ud", Kw::BodyDest},
         // Text left out, but groups inside may be shown: pictures, results, nested rows.
         {"shppict", Kw::ShellDest}, {"object", Kw::ShellDest}, {"upr", Kw::ShellDest},
         {"shp", Kw::ShellDest}, {"nesttableprops", Kw::ShellDest},
@@ -64,6 +63,15 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         {"intbl", Kw::InTbl}, {"cell", Kw::Cell}, {"row", Kw::Row}, {"nestcell", Kw::NestCell},
         {"nestrow", Kw::NestRow},
     });
+    add(KwKind::List, {
+        {"listtable", Kw::ListTable}, {"list", Kw::List}, {"listlevel", Kw::ListLevel},
+        {"leveltext", Kw::LevelText}, {"levelnfc", Kw::LevelNfc}, {"levelnfcn", Kw::LevelNfc},
+        {"levelstartat", Kw::LevelStartAt}, {"levelfollow", Kw::LevelFollow}, {"listid", Kw::ListId},
+        {"listoverridetable", Kw::ListOverrideTable}, {"listoverride", Kw::ListOverride}, {"ls", Kw::Ls},
+        {"ilvl", Kw::Ilvl},
+        // The marker as the writing program showed it, or the older list's.
+        {"listtext", Kw::ListText}, {"pntext", Kw::ListText},
+    });
     add(KwKind::ColorTable, {{"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue}});
     add(KwKind::Picture, {
         {"pngblip", Kw::PngBlip}, {"jpegblip", Kw::JpegBlip}, {"emfblip", Kw::OtherBlip},
@@ -87,7 +95,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
              "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
              "footnote", "annotation", "fldinst", "pn", "pntxta", "pntxtb", "xe", "tc", "txe", "rxe", "bxe",
              "comment", "author", "title", "subject", "operator", "keywords", "doccomm", "company",
-             "listtable", "listoverridetable", "revtbl", "rsidtbl", "filetbl", "generator", "themedata",
+             "revtbl", "rsidtbl", "filetbl", "generator", "themedata",
              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "pgdsctbl", "template",
              "userprops", "objdata", "objclass", "objname", "datafield", "formfield", "ftnsep", "ftnsepc",
              "ftncn", "aftnsep", "aftnsepc", "aftncn", "nonesttables", "bkmkstart", "bkmkend", "shpinst",

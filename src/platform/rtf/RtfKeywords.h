@@ -15,6 +15,7 @@ enum class KwKind : std::uint8_t {
     ParagraphFormat, // \pard, \ql, \li, \tx, ...
     Break,           // sections, pages, paragraphs, lines and the characters named by words
     Table,           // \intbl, \cell, \row and their nested forms
+    List,            // \listtable, \listoverridetable, \ls, \ilvl, \listtext
     ColorTable,      // \red, \green, \blue
     Picture,         // \pngblip, \picwgoal, ...
 };
@@ -34,6 +35,9 @@ enum class Kw : std::uint8_t {
     Par, Line, Tab, Page, Sect, SbkNone, SbkOther, Char, FootnoteMark,
     // tables
     InTbl, Cell, Row, NestCell, NestRow,
+    // lists
+    ListTable, List, ListLevel, LevelText, LevelNfc, LevelStartAt, LevelFollow, ListId, ListOverrideTable,
+    ListOverride, Ls, Ilvl, ListText,
     // colour table
     Red, Green, Blue,
     // pictures

@@ -90,6 +90,8 @@ void Reader::endOfGroup(const GroupState& closed)
         if (outer != Destination::Picture)
             finishPicture();
         break;
+    case Destination::ListEntry:
+    case Destination::ListOverride: endOfListGroup(closed.destination, outer); break;
     default: break;
     }
 }
@@ -116,6 +118,7 @@ void Reader::controlWord(const Token& t)
     case KwKind::ParagraphFormat: paragraphFormat(k->kw, t); break;
     case KwKind::Break: sectionsAndBreaks(*k); break;
     case KwKind::Table: table(k->kw); break;
+    case KwKind::List: list(k->kw, t); break;
     case KwKind::ColorTable: colorTable(k->kw, t.parameter); break;
     case KwKind::Picture: picture(k->kw, t.parameter); break;
     }
@@ -208,6 +211,8 @@ void Reader::prepareText()
         pendingSeparator_ = QChar();
         out_.appendChar(sep);
     }
+    if (!listMarkerDone_ && state().para.list >= 0 && state().destination == Destination::Body)
+        listMarker();
 }
 
 void Reader::appendShown(QChar c)
@@ -271,6 +276,7 @@ void Reader::text(QByteArrayView bytes)
     case Destination::FontTable: fontTableText(bytes); break;
     case Destination::ColorTable: colorTableText(bytes); break;
     case Destination::Picture: pictureData(bytes, false); break;
+    case Destination::LevelText: levelText(QString::fromLatin1(bytes)); break;
     default: break;
     }
 }
@@ -288,6 +294,12 @@ void Reader::hexByte(unsigned char byte)
             appendBodyBytes(QByteArrayView(&b, 1));
         break;
     case Destination::FontTable: fontTableByte(byte); break;
+    case Destination::LevelText: {
+        // A level's template: its length and the placeholders are bytes below 10.
+        const QChar ch(byte);
+        levelText(QStringView(&ch, 1));
+        break;
+    }
     default: break;
     }
 }
@@ -306,11 +318,18 @@ void Reader::unicode(int value)
         }
         return;
     }
+    if (dest == Destination::LevelText) {
+        const QChar c(ch);
+        levelText(QStringView(&c, 1));
+        return;
+    }
     if (dest != Destination::Body || state().chars.hidden)
         return;
-    // The Symbol font's characters also come as U+F020 to U+F0FF.
+    // The Symbol font's characters also come as U+F020 to U+F0FF; list markers use them
+    // whatever font they name.
     if (ch >= 0xF020 && ch <= 0xF0FF) {
-        if (const Font* f = fontFor(state().chars.font); f && f->codePage == RtfCodePage::Symbol)
+        const Font* f = fontFor(state().chars.font);
+        if ((f && f->codePage == RtfCodePage::Symbol) || state().listMarker)
             ch = RtfCodePage::symbolCharacter(static_cast<unsigned char>(ch - 0xF000));
     }
     if ((ch < 0x20 && ch != u'\t') || ch == 0xFDD0 || ch == 0xFDD1)

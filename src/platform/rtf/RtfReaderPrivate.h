@@ -49,6 +49,7 @@ private:
     void paragraphFormat(Kw kw, const Token& t);
     void sectionsAndBreaks(const Keyword& k);
     void table(Kw kw);
+    void list(Kw kw, const Token& t);
     void colorTable(Kw kw, int value);
     void picture(Kw kw, int value);
 
@@ -80,6 +81,12 @@ private:
     void colorTableText(QByteArrayView bytes);
     void pictureData(QByteArrayView hexOrBinary, bool binary);
     void finishPicture();
+    void levelText(QStringView text);
+    void endOfListGroup(Destination closed, Destination outer);
+
+    // List markers made from the list table, for paragraphs without \listtext
+    void listMarker();
+    QString listMarkerText(int listId, const ListDefinition& list, int level);
 
     RtfTokenizer tokens_;
     QTextDocument& document_;
@@ -130,6 +137,20 @@ private:
     int picW_ = 0, picH_ = 0, picWGoal_ = 0, picHGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
     int images_ = 0;
     int footnotes_ = 0;
+
+    // Lists: definitions by \listid, \ls overrides naming them, and the numbers each list
+    // has reached at each level (below its start where the level has not begun).
+    std::unordered_map<int, ListDefinition> lists_;
+    std::unordered_map<int, int> listOverrides_;
+    std::unordered_map<int, std::array<int, ListLevels>> listCounters_;
+    // The list, level and override being read
+    ListDefinition readingList_;
+    int readingListId_ = 0;
+    int readingLevel_ = -1;
+    int overrideListId_ = 0;
+    int overrideLs_ = 0;
+    // The paragraph has its marker: from \listtext, or made here. Reset at each paragraph end.
+    bool listMarkerDone_ = false;
 };
 
 } // namespace rtf

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTextOption>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -27,6 +28,12 @@ enum class Destination : std::uint8_t {
     StyleSheet,
     StyleEntry,
     Picture,
+    ListTable,         // \listtable: its text is not shown
+    ListEntry,         // a {\list} inside it
+    ListLevel,         // a {\listlevel} inside that
+    LevelText,         // the level's {\leveltext} template
+    ListOverrideTable, // \listoverridetable
+    ListOverride,      // a {\listoverride} inside it
 };
 
 enum class Underline : std::uint8_t { None, Single, Dotted, Dash, DashDot, DashDotDot, Wave };
@@ -69,6 +76,8 @@ struct ParaState {
     bool lineMultiple = false;
     Qt::Alignment alignment = Qt::AlignLeft;
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
+    int list = -1; // \ls: the list override the paragraph belongs to; -1 for none
+    int level = 0; // \ilvl; beyond the nine levels, not numbered
     bool inTable = false;
     bool pageBreakBefore = false;
     bool keepTogether = false;
@@ -81,7 +90,22 @@ struct GroupState {
     CharState chars;
     ParaState para;
     Destination destination = Destination::Body;
-    int unicodeSkip = 1; // \uc: fallback characters after each \u
+    int unicodeSkip = 1;     // \uc: fallback characters after each \u
+    bool listMarker = false; // inside \listtext or \pntext
+};
+
+// A list's levels as \listtable defines them, enough to number its paragraphs.
+struct ListLevelDefinition {
+    int format = 0;  // \levelnfc: 0 decimal, 1 and 2 Roman, 3 and 4 letters, 23 bullet, 255 none
+    int startAt = 1; // \levelstartat
+    int follow = 0;  // \levelfollow: 0 a tab, 1 a blank, 2 nothing
+    QString text;    // \leveltext: its length, then the marker with level numbers 0 to 8 as placeholders
+};
+
+constexpr int ListLevels = 9;
+
+struct ListDefinition {
+    std::array<ListLevelDefinition, ListLevels> levels;
 };
 
 struct Font {

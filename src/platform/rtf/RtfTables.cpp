@@ -38,12 +38,14 @@ void Reader::cellEnd()
     }
     flushBytes();
     pendingSeparator_ = u'\t';
+    listMarkerDone_ = false;
 }
 
 void Reader::rowEnd()
 {
     pendingSeparator_ = QChar();
     flushBytes();
+    listMarkerDone_ = false;
     const QTextCharFormat& mark = currentCharFormat();
     out_.setCharFormat(mark);
     out_.endParagraph(blockFormat(state().para, pageBreakNext_), mark);
