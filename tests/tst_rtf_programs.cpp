@@ -62,6 +62,19 @@ void TestRtfPrograms::savedTextIsWhatTheWritingProgramShowed_data()
     QTest::newRow("openoffice2-list-bullet-in-private-code-point")
         << "openoffice2-list-bullet-in-private-code-point"
         << u"Vesicle Fusion\r\n\u2022\tCNTs bind with high specificity\r\n\u2022\tat neuromuscular junctions"_qs;
+
+    // SYMBOL fields keep their character in the instruction and leave the result empty.
+    // The reader showed the empty result: nothing. A symbol font with no characters of
+    // its own (Wingdings) still shows nothing; without a font the number is a character
+    // of the document's code page (Mac Roman 165 is a bullet).
+    QTest::newRow("wordmac98-symbol-fields-without-result")
+        << "wordmac98-symbol-fields-without-result"
+        << u"Greek letters: \u03B1\u03B2\u0393\r\nArrows: \u2192\u21D2\r\nA picture character:  and a character of "
+           u"the text: \u2022"_qs;
+    // A MACROBUTTON field shows the text after the macro's name, here an equation number
+    // made of SEQ fields, and has no result of its own. The reader showed nothing.
+    QTest::newRow("wordmac2004-macrobutton-display-text")
+        << "wordmac2004-macrobutton-display-text" << u"Their product is (1.2), as shown."_qs;
 }
 
 void TestRtfPrograms::savedTextIsWhatTheWritingProgramShowed()

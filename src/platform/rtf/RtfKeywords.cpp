@@ -26,8 +26,8 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     add(KwKind::Destination, {
         {"fonttbl", Kw::FontTbl}, {"colortbl", Kw::ColorTbl}, {"stylesheet", Kw::StyleSheet},
         {"pict", Kw::Pict}, {"nonshppict", Kw::NonShpPict},
-        // Shown: a field's result, an object's result, list markers, Unicode alternatives.
-        {"fldrslt", Kw::BodyDest}, {"result", Kw::BodyDest}, {"ud", Kw::BodyDest},
+        // Shown: an object's result, Unicode alternatives.
+        {"result", Kw::BodyDest}, {"ud", Kw::BodyDest},
         // Text left out, but groups inside may be shown: pictures, results, nested rows.
         {"shppict", Kw::ShellDest}, {"object", Kw::ShellDest}, {"upr", Kw::ShellDest},
         {"shp", Kw::ShellDest}, {"nesttableprops", Kw::ShellDest},
@@ -72,6 +72,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         // The marker as the writing program showed it, or the older list's.
         {"listtext", Kw::ListText}, {"pntext", Kw::ListText},
     });
+    add(KwKind::Field, {{"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt}});
     add(KwKind::ColorTable, {{"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue}});
     add(KwKind::Picture, {
         {"pngblip", Kw::PngBlip}, {"jpegblip", Kw::JpegBlip}, {"emfblip", Kw::OtherBlip},
@@ -93,7 +94,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     // tables.
     for (std::string_view name : {
              "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-             "footnote", "annotation", "fldinst", "pn", "pntxta", "pntxtb", "xe", "tc", "txe", "rxe", "bxe",
+             "footnote", "annotation", "pn", "pntxta", "pntxtb", "xe", "tc", "txe", "rxe", "bxe",
              "comment", "author", "title", "subject", "operator", "keywords", "doccomm", "company",
              "revtbl", "rsidtbl", "filetbl", "generator", "themedata",
              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "pgdsctbl", "template",

@@ -16,6 +16,7 @@ enum class KwKind : std::uint8_t {
     Break,           // sections, pages, paragraphs, lines and the characters named by words
     Table,           // \intbl, \cell, \row and their nested forms
     List,            // \listtable, \listoverridetable, \ls, \ilvl, \listtext
+    Field,           // \fldinst, \fldrslt
     ColorTable,      // \red, \green, \blue
     Picture,         // \pngblip, \picwgoal, ...
 };
@@ -38,6 +39,8 @@ enum class Kw : std::uint8_t {
     // lists
     ListTable, List, ListLevel, LevelText, LevelNfc, LevelStartAt, LevelFollow, ListId, ListOverrideTable,
     ListOverride, Ls, Ilvl, ListText,
+    // fields
+    FldInst, FldRslt,
     // colour table
     Red, Green, Blue,
     // pictures

@@ -92,6 +92,10 @@ void Reader::endOfGroup(const GroupState& closed)
         break;
     case Destination::ListEntry:
     case Destination::ListOverride: endOfListGroup(closed.destination, outer); break;
+    case Destination::FieldInstruction:
+        if (outer != Destination::FieldInstruction)
+            endOfFieldInstruction();
+        break;
     default: break;
     }
 }
@@ -119,6 +123,7 @@ void Reader::controlWord(const Token& t)
     case KwKind::Break: sectionsAndBreaks(*k); break;
     case KwKind::Table: table(k->kw); break;
     case KwKind::List: list(k->kw, t); break;
+    case KwKind::Field: field(k->kw); break;
     case KwKind::ColorTable: colorTable(k->kw, t.parameter); break;
     case KwKind::Picture: picture(k->kw, t.parameter); break;
     }
@@ -277,6 +282,7 @@ void Reader::text(QByteArrayView bytes)
     case Destination::ColorTable: colorTableText(bytes); break;
     case Destination::Picture: pictureData(bytes, false); break;
     case Destination::LevelText: levelText(QString::fromLatin1(bytes)); break;
+    case Destination::FieldInstruction: fieldInstructionText(QString::fromLatin1(bytes)); break;
     default: break;
     }
 }
@@ -300,6 +306,11 @@ void Reader::hexByte(unsigned char byte)
         levelText(QStringView(&ch, 1));
         break;
     }
+    case Destination::FieldInstruction: {
+        const QChar ch(byte);
+        fieldInstructionText(QStringView(&ch, 1));
+        break;
+    }
     default: break;
     }
 }
@@ -318,9 +329,12 @@ void Reader::unicode(int value)
         }
         return;
     }
-    if (dest == Destination::LevelText) {
+    if (dest == Destination::LevelText || dest == Destination::FieldInstruction) {
         const QChar c(ch);
-        levelText(QStringView(&c, 1));
+        if (dest == Destination::LevelText)
+            levelText(QStringView(&c, 1));
+        else
+            fieldInstructionText(QStringView(&c, 1));
         return;
     }
     if (dest != Destination::Body || state().chars.hidden)

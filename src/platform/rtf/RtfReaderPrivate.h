@@ -50,6 +50,7 @@ private:
     void sectionsAndBreaks(const Keyword& k);
     void table(Kw kw);
     void list(Kw kw, const Token& t);
+    void field(Kw kw);
     void colorTable(Kw kw, int value);
     void picture(Kw kw, int value);
 
@@ -82,6 +83,8 @@ private:
     void pictureData(QByteArrayView hexOrBinary, bool binary);
     void finishPicture();
     void levelText(QStringView text);
+    void fieldInstructionText(QStringView text);
+    void endOfFieldInstruction();
     void endOfListGroup(Destination closed, Destination outer);
 
     // List markers made from the list table, for paragraphs without \listtext
@@ -149,6 +152,10 @@ private:
     int readingLevel_ = -1;
     int overrideListId_ = 0;
     int overrideLs_ = 0;
+    // The instruction of the field being read, and whether its result is shown already
+    // (from the instruction) and left out.
+    QString fieldInstruction_;
+    bool fieldResultShown_ = false;
     // The paragraph has its marker: from \listtext, or made here. Reset at each paragraph end.
     bool listMarkerDone_ = false;
 };

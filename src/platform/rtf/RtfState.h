@@ -34,6 +34,7 @@ enum class Destination : std::uint8_t {
     LevelText,         // the level's {\leveltext} template
     ListOverrideTable, // \listoverridetable
     ListOverride,      // a {\listoverride} inside it
+    FieldInstruction,  // \fldinst: read, not shown
 };
 
 enum class Underline : std::uint8_t { None, Single, Dotted, Dash, DashDot, DashDotDot, Wave };
