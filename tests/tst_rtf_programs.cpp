@@ -75,6 +75,12 @@ void TestRtfPrograms::savedTextIsWhatTheWritingProgramShowed_data()
     // made of SEQ fields, and has no result of its own. The reader showed nothing.
     QTest::newRow("wordmac2004-macrobutton-display-text")
         << "wordmac2004-macrobutton-display-text" << u"Their product is (1.2), as shown."_qs;
+    // A text box's text (\shptxt) is shown as a paragraph of its own where its shape is
+    // anchored, and the copy that Word writes for older readers (\shprslt's drawing
+    // object) is not. The reader left the text box out.
+    QTest::newRow("word365-text-box-shown-once")
+        << "word365-text-box-shown-once"
+        << u"The board is wired as the diagram shows.\r\nPower supply (19V)\r\n\r\nCheck the fuse first."_qs;
 }
 
 void TestRtfPrograms::savedTextIsWhatTheWritingProgramShowed()

@@ -101,6 +101,30 @@ const QList<Replacement>& replacements()
     return list;
 }
 
+// Words the document shows that LibreOffice's text leaves out, as one run.
+struct Addition {
+    const char* file;
+    QString ours;
+    const char* reason;
+};
+
+const QList<Addition>& additions()
+{
+    static const char* const textBoxReason =
+        "the text of text boxes (\\shptxt) is shown where the shape is anchored; LibreOffice's text export leaves "
+        "text boxes out";
+    static const QList<Addition> list = {
+        {"word365_powertree_test_report",
+         u"Power supply (19V) Fuse holder (3A) E-Stop Power tree Board Power resistor"_qs, textBoxReason},
+        {"word365_comments_tables_textboxes_french",
+         u"Power supply (19V) Fuse holder (3A) E-Stop Battery Board Power resistor"_qs, textBoxReason},
+        {"word365_test_report_hyperlinks_textboxes",
+         u"Power supply (19V) Fuse holder (3A) E-Stop Battery Board Power resistor"_qs, textBoxReason},
+        {"word97_cp1251_drawing_textbox", u"Active"_qs, textBoxReason},
+    };
+    return list;
+}
+
 // Files whose differences are too many to list one by one: the share of LibreOffice's
 // words the document has at least, and why the rest differ.
 struct Floor {
@@ -191,7 +215,7 @@ void TestRtfRealWorld::savedTextHasLibreOfficesWords()
     QVERIFY(reference.open(QIODevice::ReadOnly));
     RichTextBox box;
     box.setTextRTF(rtf.readAll());
-    const QStringList ours = wordsOf(box.Text());
+    QStringList ours = wordsOf(box.Text());
     QStringList expected = wordsOf(QString::fromUtf8(reference.readAll()));
 
     const QByteArray name = QFileInfo(base).fileName().toUtf8();
@@ -207,6 +231,10 @@ void TestRtfRealWorld::savedTextHasLibreOfficesWords()
     for (const Replacement& r : replacements()) {
         if (name == r.file)
             replaceWords(expected, wordsOf(r.libreOffice), wordsOf(r.ours));
+    }
+    for (const Addition& a : additions()) {
+        if (name == a.file)
+            replaceWords(ours, wordsOf(a.ours), {});
     }
     if (ours != expected) {
         // Where the two first part, to read in the failure.

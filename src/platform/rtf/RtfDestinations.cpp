@@ -37,6 +37,15 @@ void Reader::destination(Kw kw)
         if (s.destination == Destination::Body || s.destination == Destination::Shell)
             s.destination = Destination::Body;
         break;
+    case Kw::ShapeText:
+        // Until shapes are drawn in their place, a text box is a paragraph of its own
+        // where its shape is anchored.
+        if (s.destination == Destination::Body || s.destination == Destination::Shell) {
+            s.destination = Destination::Body;
+            if (!out_.paragraphIsEmpty())
+                paragraphBreak();
+        }
+        break;
     default: break;
     }
 }

@@ -28,9 +28,12 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         {"pict", Kw::Pict}, {"nonshppict", Kw::NonShpPict},
         // Shown: an object's result, Unicode alternatives.
         {"result", Kw::BodyDest}, {"ud", Kw::BodyDest},
-        // Text left out, but groups inside may be shown: pictures, results, nested rows.
+        // A shape's text box is shown where the shape is anchored.
+        {"shptxt", Kw::ShapeText},
+        // Text left out, but groups inside may be shown: pictures, results, nested rows,
+        // a shape's text box among its instructions.
         {"shppict", Kw::ShellDest}, {"object", Kw::ShellDest}, {"upr", Kw::ShellDest},
-        {"shp", Kw::ShellDest}, {"nesttableprops", Kw::ShellDest},
+        {"shp", Kw::ShellDest}, {"shpinst", Kw::ShellDest}, {"nesttableprops", Kw::ShellDest},
     });
     add(KwKind::CharacterFormat, {
         {"plain", Kw::Plain}, {"b", Kw::B}, {"i", Kw::I}, {"ul", Kw::Ul},
@@ -99,8 +102,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
              "revtbl", "rsidtbl", "filetbl", "generator", "themedata",
              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "pgdsctbl", "template",
              "userprops", "objdata", "objclass", "objname", "datafield", "formfield", "ftnsep", "ftnsepc",
-             "ftncn", "aftnsep", "aftnsepc", "aftncn", "nonesttables", "bkmkstart", "bkmkend", "shpinst",
-             "shptxt", "sp", "sn", "sv", "do", "docvar", "protusertbl", "mmathPr", "passwordhash",
+             "ftncn", "aftnsep", "aftnsepc", "aftncn", "nonesttables", "bkmkstart", "bkmkend", "sp", "sn", "sv", "do", "docvar", "protusertbl", "mmathPr", "passwordhash",
              "wgrffmtfilter", "pgptbl", "private", "atnid", "atnauthor", "atndate", "atnref", "atrfstart",
              "atrfend", "picprop", "blipuid", "background", "fchars", "lchars", "pxe", "ts", "tsrowd",
              "listpicture", "fname", "panose", "falt"})
