@@ -37,6 +37,7 @@ private slots:
     void savedTextIsWhatTheWritingProgramShowed_data();
     void savedTextIsWhatTheWritingProgramShowed();
     void wordTableCellsKeepTheirFormats();
+    void wordListParagraphsKeepTheirIndentsAndColours();
 };
 
 void TestRtfPrograms::savedTextIsWhatTheWritingProgramShowed_data()
@@ -50,6 +51,13 @@ void TestRtfPrograms::savedTextIsWhatTheWritingProgramShowed_data()
     QTest::newRow("word2010-table-style-named-in-rows")
         << "word2010-table-style-named-in-rows"
         << u"Weekly menu\r\nMonday\tLeek soup\r\nTuesday\tFish pie\r\nEnjoy your meal."_qs;
+
+    // A table nested in a cell, as Word writes it: \itap2 paragraphs, \nestcell, and the
+    // row's end \nestrow among the nested row's properties; the copy for readers without
+    // nested tables, {\nonesttables}, is left out. The reader lost the whole table at the
+    // row's \ts11.
+    QTest::newRow("word2003-nested-table")
+        << "word2003-nested-table" << u"Rooms\r\nGround floor\tKitchen\tHall Study\tPantry\r\nUpstairs is let."_qs;
 
     // List paragraphs that name their list (\ls, \ilvl) and give no \listtext: the
     // marker comes from the list table's levels. The reader showed no marker at all.
@@ -105,6 +113,26 @@ void TestRtfPrograms::wordTableCellsKeepTheirFormats()
     QCOMPARE(formatAt(document, int(text.indexOf(u"Fish pie"))).fontWeight(), int(QFont::Bold));
     QCOMPARE(formatAt(document, int(text.indexOf(u"Leek soup"))).fontWeight(), int(QFont::Normal));
     QCOMPARE(formatAt(document, int(text.indexOf(u"Leek soup"))).fontPointSize(), 11.0);
+}
+
+void TestRtfPrograms::wordListParagraphsKeepTheirIndentsAndColours()
+{
+    RichTextBox box;
+    box.setTextRTF(fixture(QStringLiteral("word2007-list-numbered-from-list-table")));
+    QTextDocument& document = *box.document();
+    const QString text = document.toPlainText();
+    // \li720\fi-360: half an inch in, the marker a quarter inch out of it (15 twips a unit).
+    const QTextBlockFormat first = document.findBlock(int(text.indexOf(u"Open the lid"))).blockFormat();
+    QCOMPARE(first.leftMargin(), 48.0);
+    QCOMPARE(first.textIndent(), -24.0);
+    const QTextBlockFormat second = document.findBlock(int(text.indexOf(u"Slowly"))).blockFormat();
+    QCOMPARE(second.leftMargin(), 96.0);
+    const QTextCharFormat steam = formatAt(document, int(text.indexOf(u"Mind the steam")));
+    QCOMPARE(steam.foreground().color(), QColor(192, 0, 0));
+    // Word writes {\*\panose ...} in each font table entry before the font's name. The
+    // reader took the end of that group for the entry's end and lost every name.
+    QCOMPARE(formatAt(document, int(text.indexOf(u"Open the lid"))).fontFamilies().toStringList(),
+             QStringList{QStringLiteral("Calibri")});
 }
 
 QTEST_MAIN(TestRtfPrograms)

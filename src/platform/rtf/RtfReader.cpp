@@ -26,10 +26,10 @@ void Reader::run()
             if (t.kind == Kind::GroupStart) {
                 ++skipDepth_;
             } else if (t.kind == Kind::GroupEnd) {
-                if (--skipDepth_ == 0) {
-                    if (const auto closed = groups_.pop())
-                        endOfGroup(*closed);
-                }
+                // A left-out group ends nothing: it may stand inside a font table entry
+                // ({\*\panose}, {\*\falt}) whose name is still to come.
+                if (--skipDepth_ == 0)
+                    groups_.pop();
             }
             groupOpening_ = false;
             continue;
