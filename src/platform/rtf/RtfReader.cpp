@@ -113,9 +113,10 @@ void Reader::controlWord(const Token& t)
     switch (k->kind) {
     case KwKind::CharacterSet: characterSet(k->kw, t); break;
     case KwKind::Destination:
-        // A destination opens its group. Elsewhere the same word is a value: \ts15 among
-        // a row's properties names the row's table style, while {\*\ts15 ...} defines it.
-        if (opensGroup_)
+        // A destination opens its group (or is marked by \*). Elsewhere the same word is
+        // a value: \ts15 among a row's properties names the row's table style, while
+        // {\*\ts15 ...} defines it.
+        if (opensGroup_ || wasIgnorable)
             destination(k->kw);
         break;
     case KwKind::CharacterFormat: characterFormat(k->kw, t); break;
