@@ -113,6 +113,11 @@ void TestRtfPrograms::wordTableCellsKeepTheirFormats()
     QCOMPARE(formatAt(document, int(text.indexOf(u"Fish pie"))).fontWeight(), int(QFont::Bold));
     QCOMPARE(formatAt(document, int(text.indexOf(u"Leek soup"))).fontWeight(), int(QFont::Normal));
     QCOMPARE(formatAt(document, int(text.indexOf(u"Leek soup"))).fontPointSize(), 11.0);
+
+    box.setTextRTF(fixture(QStringLiteral("word2003-nested-table")));
+    const QString nested = document.toPlainText();
+    QVERIFY(formatAt(document, int(nested.indexOf(u"Upstairs"))).fontItalic());
+    QVERIFY(!formatAt(document, int(nested.indexOf(u"Kitchen"))).fontItalic());
 }
 
 void TestRtfPrograms::wordListParagraphsKeepTheirIndentsAndColours()
