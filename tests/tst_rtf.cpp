@@ -327,6 +327,10 @@ void TestRtf::characterFormatsAreRead_data()
         << header + "first \\b one two three four five six seven eight nine ten}"
         << "seven"
         << "Arial" << 12.0 << true << false << false << false << QColor();
+    // The reader decoded a symbol font's name through its own pictures: "\u03A3\u03C8\u03BC\u03B2\u03BF\u03BB".
+    QTest::newRow("a symbol font keeps its name")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f3\\froman\\fcharset2 Symbol;}}\\f3 a}")
+        << QString::fromUtf8("α") << "Symbol" << 12.0 << false << false << false << false << QColor();
     QTest::newRow("fonts listed without groups")
         << QByteArray("{\\rtf1{\\fonttbl\\f0\\fswiss Arial;\\f1\\fmodern Courier New;}\\f1 mono}") << "mono"
         << "Courier New" << 12.0 << false << false << false << false << QColor();

@@ -71,14 +71,22 @@ void TestRtfPrograms::savedTextIsWhatTheWritingProgramShowed_data()
         << "openoffice2-list-bullet-in-private-code-point"
         << u"Vesicle Fusion\r\n\u2022\tCNTs bind with high specificity\r\n\u2022\tat neuromuscular junctions"_qs;
 
+    // Word 2010's bullets: the Symbol font's dot, a Courier New "o", and Wingdings' small
+    // square (byte A7), here once as \listtext and once made from the list table
+    // (\u-3929, U+F0A7). The reader took every font of the symbol character set for the
+    // Symbol font and showed a club suit; a SYMBOL field's Wingdings check mark showed
+    // nothing.
+    QTest::newRow("word2010-bullets-in-wingdings")
+        << "word2010-bullets-in-wingdings"
+        << u"\u2022\tClothes\r\no\tSocks\r\n\u25AA\tWool ones\r\n\u25AA\tSpare ones\r\nChecked \u2714"_qs;
     // SYMBOL fields keep their character in the instruction and leave the result empty.
-    // The reader showed the empty result: nothing. A symbol font with no characters of
-    // its own (Wingdings) still shows nothing; without a font the number is a character
-    // of the document's code page (Mac Roman 165 is a bullet).
+    // The reader showed the empty result: nothing. A Wingdings picture shows as the
+    // character Unicode has for it (74, a smiling face); without a font the number is a
+    // character of the document's code page (Mac Roman 165 is a bullet).
     QTest::newRow("wordmac98-symbol-fields-without-result")
         << "wordmac98-symbol-fields-without-result"
-        << u"Greek letters: \u03B1\u03B2\u0393\r\nArrows: \u2192\u21D2\r\nA picture character:  and a character of "
-           u"the text: \u2022"_qs;
+        << u"Greek letters: \u03B1\u03B2\u0393\r\nArrows: \u2192\u21D2\r\nA picture character: \u263A and a "
+           u"character of the text: \u2022"_qs;
     // A MACROBUTTON field shows the text after the macro's name, here an equation number
     // made of SEQ fields, and has no result of its own. The reader showed nothing.
     QTest::newRow("wordmac2004-macrobutton-display-text")

@@ -79,8 +79,10 @@ void Reader::fontTableByte(unsigned char byte)
 
 QString Reader::fontNameDecoded()
 {
-    // The name's bytes are in the font's own code page.
-    RtfCodePage::Decoder decoder(fontCodePage_.value_or(documentCodePage_));
+    // The name's bytes are in the font's own code page; a symbol font's name is in
+    // Western letters, not its pictures.
+    const int codePage = fontCodePage_.value_or(documentCodePage_);
+    RtfCodePage::Decoder decoder(codePage == RtfCodePage::Symbol ? RtfCodePage::Western : codePage);
     QString name = decoder.decode(fontName_);
     fontName_.clear();
     return name;
@@ -94,6 +96,8 @@ void Reader::finishFontEntry()
     font.name = fontNameText_.trimmed();
     fontNameText_.clear();
     font.codePage = fontCodePage_;
+    if (font.codePage == RtfCodePage::Symbol)
+        font.codePage = RtfCodePage::forSymbolFont(font.name);
     charFormatsChanged(); // formats made before the table may name this font
 }
 

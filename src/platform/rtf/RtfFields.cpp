@@ -92,9 +92,13 @@ void Reader::endOfFieldInstruction()
             if (ch < 0x100 || (ch >= 0xF020 && ch <= 0xF0FF))
                 ch = RtfCodePage::symbolCharacter(static_cast<unsigned char>(ch & 0xFF));
         } else if (!unicode && !font.isEmpty()) {
-            // Another symbol font's picture characters (Wingdings, Webdings) have no
-            // character of their own to show them by.
-            return;
+            // Another font's pictures: Wingdings' bullets and marks have characters of
+            // their own; the rest, and other fonts' (Webdings), have none to show them by.
+            ch = RtfCodePage::forSymbolFont(font) == RtfCodePage::Wingdings && ch < 0x100
+                     ? RtfCodePage::wingdingsCharacter(static_cast<unsigned char>(ch))
+                     : 0;
+            if (ch == 0)
+                return;
         } else if (!unicode && ch < 0x100) {
             RtfCodePage::Decoder decoder(documentCodePage_);
             if (decoder.isSingleByte())

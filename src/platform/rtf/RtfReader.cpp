@@ -340,11 +340,14 @@ void Reader::unicode(int value)
     }
     if (dest != Destination::Body || state().chars.hidden)
         return;
-    // The Symbol font's characters also come as U+F020 to U+F0FF; list markers use them
-    // whatever font they name.
+    // A symbol font's characters also come as U+F020 to U+F0FF; list markers use the
+    // Symbol font's whatever font they name.
     if (ch >= 0xF020 && ch <= 0xF0FF) {
         const Font* f = fontFor(state().chars.font);
-        if ((f && f->codePage == RtfCodePage::Symbol) || state().listMarker)
+        const int codePage = f && f->codePage ? *f->codePage : 0;
+        if (codePage == RtfCodePage::Symbol || codePage == RtfCodePage::Wingdings)
+            ch = decoderFor(state().chars.font).table()[ch - 0xF000];
+        else if (state().listMarker && codePage != RtfCodePage::PictureFont)
             ch = RtfCodePage::symbolCharacter(static_cast<unsigned char>(ch - 0xF000));
     }
     if ((ch < 0x20 && ch != u'\t') || ch == 0xFDD0 || ch == 0xFDD1)
