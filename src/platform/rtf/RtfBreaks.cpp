@@ -58,13 +58,9 @@ void Reader::paragraphBreak()
     flushBytes();
     listMarkerDone_ = false;
     if (state().para.inTable) {
-        // A paragraph inside a cell: the row stays one line.
-        if (pendingSeparator_.isNull() && !out_.paragraphIsEmpty())
-            pendingSeparator_ = u' ';
+        out_.endParagraphInCell();
         return;
     }
-    flushBytes();
-    pendingSeparator_ = QChar();
     const QTextCharFormat& mark = currentCharFormat();
     out_.setCharFormat(mark);
     out_.endParagraph(blockFormat(state().para, pageBreakNext_), mark);

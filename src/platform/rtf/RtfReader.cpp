@@ -211,12 +211,6 @@ RtfCodePage::Decoder& Reader::decoderFor(int fontNumber)
 void Reader::prepareText()
 {
     out_.setCharFormat(currentCharFormat());
-    if (!pendingSeparator_.isNull()) {
-        flushBytes();
-        const QChar sep = pendingSeparator_;
-        pendingSeparator_ = QChar();
-        out_.appendChar(sep);
-    }
     if (!listMarkerDone_ && state().para.list >= 0 && state().destination == Destination::Body)
         listMarker();
 }

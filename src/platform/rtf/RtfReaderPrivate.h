@@ -118,7 +118,6 @@ private:
     // two \'hh decodes whole.
     QByteArray pendingBytes_;
     RtfCodePage::Decoder* pendingDecoder_ = nullptr;
-    QChar pendingSeparator_; // between table cells, shown once the next cell has text
     bool pageBreakNext_ = false;
     bool sectionBreaksPage_ = true;
 

@@ -1,7 +1,7 @@
 #include "platform/rtf/RtfReaderPrivate.h"
 
-// Tables: until the document shows tables as grids, a row is one paragraph whose
-// cells are separated by tabs; paragraphs inside a cell are separated by a blank.
+// Tables: the reader finds where cells, rows and the rows of nested tables end, and
+// tells the output, which decides how the document shows them.
 
 namespace rtf {
 
@@ -21,10 +21,12 @@ void Reader::table(Kw kw)
             rowEnd();
         break;
     case Kw::NestRow:
-        // A nested table's row stays inside the outer cell: its end separates like a
-        // paragraph inside a cell. Its mark comes among the nested row's properties.
-        if ((dest == Destination::Body || dest == Destination::Shell) && !pendingSeparator_.isNull())
-            pendingSeparator_ = u' ';
+        // A nested table's row ends inside the outer cell. Its mark comes among the
+        // nested row's properties.
+        if (dest == Destination::Body || dest == Destination::Shell) {
+            flushBytes();
+            out_.endNestedRow();
+        }
         break;
     default: break;
     }
@@ -32,23 +34,19 @@ void Reader::table(Kw kw)
 
 void Reader::cellEnd()
 {
-    if (pendingSeparator_ == u'\t') {
-        // The cell before was empty: its separator is shown now.
-        prepareText();
-    }
     flushBytes();
-    pendingSeparator_ = u'\t';
     listMarkerDone_ = false;
+    out_.setCharFormat(currentCharFormat());
+    out_.endCell();
 }
 
 void Reader::rowEnd()
 {
-    pendingSeparator_ = QChar();
     flushBytes();
     listMarkerDone_ = false;
     const QTextCharFormat& mark = currentCharFormat();
     out_.setCharFormat(mark);
-    out_.endParagraph(blockFormat(state().para, pageBreakNext_), mark);
+    out_.endRow(blockFormat(state().para, pageBreakNext_), mark);
     pageBreakNext_ = false;
 }
 
