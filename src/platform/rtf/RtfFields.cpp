@@ -104,8 +104,10 @@ void Reader::endOfFieldInstruction()
             if (decoder.isSingleByte())
                 ch = decoder.table()[ch];
         }
-        if (ch >= 0x20)
-            appendShown(QChar(ch));
+        QString shown(1, QChar(ch));
+        removeUnshown(shown);
+        if (!shown.isEmpty())
+            appendShown(shown.at(0));
     } else if (type == QLatin1String("MACROBUTTON") && words.size() > 1) {
         // After the macro's name, the text shown; \* and its format are a general switch.
         QStringList shown;
@@ -116,10 +118,12 @@ void Reader::endOfFieldInstruction()
                 shown << words.at(i);
         }
         fieldResultShown_ = true;
-        if (!shown.isEmpty()) {
+        QString text = shown.join(u' ');
+        removeUnshown(text);
+        if (!text.isEmpty()) {
             prepareText();
             flushBytes();
-            out_.appendText(shown.join(u' '));
+            out_.appendText(text);
         }
     }
 }

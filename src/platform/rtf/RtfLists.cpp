@@ -221,6 +221,7 @@ QString Reader::listMarkerText(int listId, const ListDefinition& list, int level
             marker += shownBullet(ch);
         }
     }
+    removeUnshown(marker);
     if (marker.isEmpty())
         return marker;
     if (here.follow == 0)

@@ -13,6 +13,14 @@ namespace rtf {
 
 using Kind = RtfTokenizer::Kind;
 
+void removeUnshown(QString& text)
+{
+    text.removeIf([](QChar ch) {
+        return (ch.unicode() < 0x20 && ch != u'\t') || ch == QChar::ParagraphSeparator || ch.unicode() == 0xFDD0 ||
+               ch.unicode() == 0xFDD1;
+    });
+}
+
 void Reader::run()
 {
     document_.clear();
@@ -229,10 +237,7 @@ void Reader::flushBytes()
     QString decoded = pendingDecoder_->decode(pendingBytes_);
     pendingBytes_.clear();
     // Line ends and controls decoded from bytes are not text of their own.
-    decoded.removeIf([](QChar ch) {
-        return (ch.unicode() < 0x20 && ch != u'\t') || ch == QChar::ParagraphSeparator || ch.unicode() == 0xFDD0 ||
-               ch.unicode() == 0xFDD1;
-    });
+    removeUnshown(decoded);
     out_.appendText(decoded);
 }
 

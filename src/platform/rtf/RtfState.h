@@ -119,6 +119,11 @@ struct Style {
     ParaState para;
 };
 
+// Takes out of text that comes other than as body text (decoded bytes, list markers
+// made from templates, text from field instructions) what would break the document's
+// structure: line ends, controls, paragraph separators and the marks of frames.
+void removeUnshown(QString& text);
+
 // A style gives what the paragraph or run does not give itself: writers name the
 // style after the formatting as often as before it, and repeat the formatting.
 void applyStyle(CharState& c, const CharState& style);
