@@ -13,14 +13,6 @@ namespace rtf {
 
 using Kind = RtfTokenizer::Kind;
 
-void removeUnshown(QString& text)
-{
-    text.removeIf([](QChar ch) {
-        return (ch.unicode() < 0x20 && ch != u'\t') || ch == QChar::ParagraphSeparator || ch.unicode() == 0xFDD0 ||
-               ch.unicode() == 0xFDD1;
-    });
-}
-
 void Reader::run()
 {
     document_.clear();

@@ -12,6 +12,14 @@ template <typename T> void takeDefault(T& value, const T& styled, const T& unset
 
 } // namespace
 
+void removeUnshown(QString& text)
+{
+    text.removeIf([](QChar ch) {
+        return (ch.unicode() < 0x20 && ch != u'\t') || ch == QChar::ParagraphSeparator || ch.unicode() == 0xFDD0 ||
+               ch.unicode() == 0xFDD1;
+    });
+}
+
 void applyStyle(CharState& c, const CharState& style)
 {
     const CharState unset;
