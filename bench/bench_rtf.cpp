@@ -301,8 +301,8 @@ int compareCorpus(const QString& folder)
         }
         box.setTextRTF(rtf.readAll());
         const WordMatch m = compareWords(wordsOf(QString::fromUtf8(reference.readAll())), wordsOf(box.Text()));
-        std::printf("%-48s %8lld %8lld %8lld %7.3f%s\n", qPrintable(base), qlonglong(m.reference),
-                    qlonglong(m.ours), qlonglong(m.shared), m.score(), m.same ? " word for word" : "");
+        std::printf("%-48s %8lld %8lld %8lld %7.3f%s\n", qPrintable(base), qlonglong(m.reference), qlonglong(m.ours),
+                    qlonglong(m.shared), m.score(), m.same ? " word for word" : "");
         sum += m.score();
         ++compared;
         same += m.same ? 1 : 0;
@@ -325,8 +325,8 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments();
     if (args.size() > 1 && args[1] == QLatin1String("--corpus")) {
         // The clone's folder is two above build/bench.
-        const QString folder = args.size() > 2 ? args[2]
-                                               : QStringLiteral(CORVANA_SOURCE_DIR "/../shared/rtf-dev/files");
+        const QString folder =
+            args.size() > 2 ? args[2] : QStringLiteral(CORVANA_SOURCE_DIR "/../shared/rtf-dev/files");
         return compareCorpus(folder);
     }
     if (args.size() > 2 && args[1] == QLatin1String("--text")) {
