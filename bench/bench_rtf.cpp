@@ -286,6 +286,7 @@ int compareCorpus(const QString& folder)
     }
     RichTextBox box;
     double sum = 0;
+    qsizetype referenceWords = 0, sharedWords = 0;
     int compared = 0, same = 0;
     std::vector<std::pair<double, QString>> scores;
     QElapsedTimer total;
@@ -304,13 +305,17 @@ int compareCorpus(const QString& folder)
         std::printf("%-48s %8lld %8lld %8lld %7.3f%s\n", qPrintable(base), qlonglong(m.reference), qlonglong(m.ours),
                     qlonglong(m.shared), m.score(), m.same ? " word for word" : "");
         sum += m.score();
+        referenceWords += m.reference;
+        sharedWords += m.shared;
         ++compared;
         same += m.same ? 1 : 0;
         scores.emplace_back(m.score(), base);
     }
     std::sort(scores.begin(), scores.end());
-    std::printf("\n%d files with a reference, %d word for word, mean %.3f, in %.1f s\nworst:", compared, same,
+    std::printf("\n%d files with a reference, %d word for word, mean %.3f, in %.1f s\n", compared, same,
                 compared ? sum / compared : 0.0, seconds(total));
+    std::printf("of LibreOffice's %lld words, %lld shown (%.2f %%)\nworst:", qlonglong(referenceWords),
+                qlonglong(sharedWords), referenceWords ? 100.0 * double(sharedWords) / double(referenceWords) : 100.0);
     for (std::size_t i = 0; i < std::min<std::size_t>(5, scores.size()); ++i)
         std::printf(" %s %.3f%s", qPrintable(scores[i].second), scores[i].first, i + 1 < 5 ? "," : "");
     std::printf("\n");
