@@ -91,6 +91,13 @@ void TestRtfPrograms::savedTextIsWhatTheWritingProgramShowed_data()
     // made of SEQ fields, and has no result of its own. The reader showed nothing.
     QTest::newRow("wordmac2004-macrobutton-display-text")
         << "wordmac2004-macrobutton-display-text" << u"Their product is (1.2), as shown."_qs;
+    // Outlook keeps an HTML body's tags in {\*\htmltag} groups, which are left out, and
+    // writes the text between them as RTF; the parts between \htmlrtf and \htmlrtf0 are
+    // the RTF's own paragraph marks and spaces, which an HTML reader leaves out and the
+    // document shows. Read so before; kept as a check beside the Word fixtures.
+    QTest::newRow("outlook-html-body-tags-left-out")
+        << "outlook-html-body-tags-left-out"
+        << u"Hi Sam,\r\n\r\nThe minutes are attached\u00A0and the next meeting is on Friday."_qs;
     // A text box's text (\shptxt) is shown as a paragraph of its own where its shape is
     // anchored, and the copy that Word writes for older readers (\shprslt's drawing
     // object) is not. The reader left the text box out.
