@@ -1,6 +1,7 @@
 // The open command through the real main window: every outcome of the command, the
 // status panels, the dialog's memory of the last file, and what a load keeps of a file.
 #include "DocumentScene.h"
+#include "ProcessMemory.h"
 
 #include "document/FileStatus.h"
 #include "platform/system/CommonDialog.h"
@@ -39,17 +40,6 @@ QByteArray utf16(const QString& text, bool littleEndian)
         bytes += littleEndian ? high : low;
     }
     return bytes;
-}
-
-qint64 virtualSize()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
 }
 
 } // namespace

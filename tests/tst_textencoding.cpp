@@ -1,5 +1,6 @@
 // Which character set a file's bytes are read in, and the bytes each set writes back;
 // which files the editing control refuses before reading them.
+#include "ProcessMemory.h"
 #include "platform/richtext/DocumentCapacity.h"
 #include "platform/system/Memory.h"
 #include "platform/text/TextEncoding.h"
@@ -30,17 +31,6 @@ QString grouped(qint64 number)
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::DefaultNumberOptions);
     return c.toString(number);
-}
-
-qint64 virtualSize()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
 }
 
 } // namespace
