@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -97,6 +98,7 @@ private slots:
     void aNestedTableSitsInsideItsCell();
     void hitTestAtTheCentreOfACursorInACellReturnsItsPosition();
     void typingInACellMovesOnlyTheRowsBelow();
+    void typingInACellRepaintsItsRow();
     void aDocumentOfManyRowsLaidOutLazilyEndsWhereAFullLayoutDoes();
 };
 
@@ -323,6 +325,26 @@ void TableLayoutTest::typingInACellMovesOnlyTheRowsBelow()
     QVERIFY(cellBlock(table, 1, 1).layout()->lineCount() > 1);
     QVERIFY(rectOf(cellBlock(table, 2, 0)).top() > thirdRowTop);
     QCOMPARE(rectOf(cellBlock(table, 2, 0)).top(), rectOf(cellBlock(table, 1, 1)).bottom());
+}
+
+void TableLayoutTest::typingInACellRepaintsItsRow()
+{
+    auto box = makeBox();
+    QTextTable* table = insertTable(QTextCursor(box->document()), 2, {1440, 2880});
+    setCellText(table, 0, 1, QStringLiteral("the row's last cell"));
+    QApplication::processEvents();
+    box->setTextCursor(table->cellAt(0, 0).firstCursorPosition());
+    QTest::keyClick(box.get(), Qt::Key_X);
+    QApplication::processEvents();
+    // A key that leaves every row as high as it was.
+    QSignalSpy repaints(box->document()->documentLayout(), &QAbstractTextDocumentLayout::update);
+    QTest::keyClick(box.get(), Qt::Key_Y);
+    QVERIFY(!repaints.isEmpty());
+    const QRectF typedIn = rectOf(cellBlock(table, 0, 0));
+    bool covered = false;
+    for (const QList<QVariant>& args : repaints)
+        covered = covered || args.value(0).toRectF().contains(typedIn);
+    QVERIFY2(covered, "the changed cell lies in a repainted rectangle");
 }
 
 void TableLayoutTest::aDocumentOfManyRowsLaidOutLazilyEndsWhereAFullLayoutDoes()

@@ -329,7 +329,10 @@ void DocumentLayout::releaseAllLines() const
 void DocumentLayout::ensureLaidOut(const QTextBlock& block) const
 {
     if (const auto band = bandOf(block, TableLayout::mayHaveTables(*document()))) {
-        layOutBand(*band);
+        // A cursor moved while the document is filled without a page size asks too:
+        // rows are laid out once there is a width to lay them out at.
+        if (document()->pageSize().width() > 0)
+            layOutBand(*band);
         return;
     }
     QTextLayout* tl = block.layout();
@@ -486,6 +489,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 
     const qreal top = blockTop(first);
     const int blocks = lastNumber - firstNumber + 1;
+    QTextBlock repaintTo = last; // a changed cell repaints its whole band
     if (blocks <= syncLayoutBlocks) {
         const bool tables = TableLayout::mayHaveTables(*doc);
         for (QTextBlock b = first; b.isValid(); b = b.next()) {
@@ -493,6 +497,8 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
                 // The band's other cells keep their lines; its rows may grow or shrink.
                 layOutBand(*band, firstNumber, lastNumber);
                 b = band->last;
+                if (b.blockNumber() > repaintTo.blockNumber())
+                    repaintTo = b;
             } else {
                 const int height = layoutBlock(b);
                 b.setUserState(laidOutState());
@@ -510,7 +516,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const qreal width = width_ > 0 ? width_ : farAway;
     if (total == reportedHeight_ && blocks <= syncLayoutBlocks) {
         // Nothing below moved: only the changed blocks are repainted.
-        emit update(QRectF(0, top, width, blockTop(last) + last.lineCount() - top));
+        emit update(QRectF(0, top, width, blockTop(repaintTo) + repaintTo.lineCount() - top));
     } else {
         emit update(QRectF(0, top, width, farAway));
     }
