@@ -99,6 +99,7 @@ private slots:
     void hitTestAtTheCentreOfACursorInACellReturnsItsPosition();
     void typingInACellMovesOnlyTheRowsBelow();
     void typingInACellRepaintsItsRow();
+    void cellsSelectedFromOneToAnotherAreDrawnSelectedAndNoOthers();
     void aDocumentOfManyRowsLaidOutLazilyEndsWhereAFullLayoutDoes();
 };
 
@@ -345,6 +346,38 @@ void TableLayoutTest::typingInACellRepaintsItsRow()
     for (const QList<QVariant>& args : repaints)
         covered = covered || args.value(0).toRectF().contains(typedIn);
     QVERIFY2(covered, "the changed cell lies in a repainted rectangle");
+}
+
+void TableLayoutTest::cellsSelectedFromOneToAnotherAreDrawnSelectedAndNoOthers()
+{
+    auto box = makeBox();
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0, 0, 255));
+    box->setPalette(palette);
+    QTextTable* table = insertTable(QTextCursor(box->document()), 3, {1440, 2880, 4320}, 2);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            setCellText(table, r, c, QStringLiteral("MMMM"));
+    // From the middle of the first row to the last row's last cell but one.
+    QTextCursor cells = table->cellAt(0, 1).firstCursorPosition();
+    cells.setPosition(table->cellAt(2, 2).firstPosition() + 2, QTextCursor::KeepAnchor);
+    QVERIFY(cells.hasComplexSelection());
+    box->setTextCursor(cells);
+    QApplication::processEvents();
+
+    const QImage shot = box->viewport()->grab().toImage();
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            QTextCursor at(box->document());
+            at.setPosition(table->cellAt(r, c).firstPosition() + 2);
+            const QRect caret = box->cursorRect(at);
+            const QColor colour = shot.pixelColor(QPoint(caret.left() + 2, caret.top() + 1));
+            const bool selected = c >= 1;
+            QVERIFY2((colour == QColor(0, 0, 255)) == selected,
+                     qPrintable(QStringLiteral("cell %1,%2 drawn %3").arg(r).arg(c).arg(colour.name())));
+        }
+    }
 }
 
 void TableLayoutTest::aDocumentOfManyRowsLaidOutLazilyEndsWhereAFullLayoutDoes()

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
@@ -71,6 +72,21 @@ void answerFind(ScriptedModalHost& host, const QString& text)
     });
 }
 
+void mouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, QPointF(at), viewport->mapToGlobal(QPointF(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &e);
+}
+
+// Where the caret stands at `position`, in the viewport.
+QPoint caretAt(RichTextBox& box, int position)
+{
+    QTextCursor c(box.document());
+    c.setPosition(position);
+    return box.cursorRect(c).center();
+}
+
 QString cellText(QTextTable* table, int row, int column)
 {
     QTextCursor c = table->cellAt(row, column).firstCursorPosition();
@@ -94,6 +110,7 @@ private slots:
     void backspaceAndDeleteAtACellsEdgeLeaveTheCellsApart();
     void arrowKeysMoveBetweenCells();
     void findSelectsAMatchInsideACell();
+    void aDragSelectsWithinACellAndAcrossCells();
     void cutAndPasteInsideACell();
 };
 
@@ -273,6 +290,27 @@ void TablesTest::findSelectsAMatchInsideACell()
     QCOMPARE(box.SelStart(), table->cellAt(1, 1).firstPosition() + 5);
     QCOMPARE(box.SelText(), QStringLiteral("plums"));
     QCOMPARE(table->cellAt(box.textCursor()).row(), 1);
+}
+
+void TablesTest::aDragSelectsWithinACellAndAcrossCells()
+{
+    FormFixture f;
+    RichTextBox& box = *f.form->RichTextBox1;
+    f.form->show();
+    QTextTable* table = fillWithTable(box, 2, 2, {"alpha beta", "gamma", "delta", "epsilon zeta"});
+    QWidget* viewport = box.viewport();
+    const int start = table->cellAt(0, 0).firstPosition();
+    mouse(viewport, QEvent::MouseButtonPress, caretAt(box, start), Qt::LeftButton);
+    mouse(viewport, QEvent::MouseMove, caretAt(box, start + 5), Qt::LeftButton);
+    mouse(viewport, QEvent::MouseButtonRelease, caretAt(box, start + 5), Qt::NoButton);
+    QCOMPARE(box.SelStart(), start);
+    QCOMPARE(box.SelText(), QStringLiteral("alpha"));
+
+    // On into the next row's second cell: the cells between are selected whole.
+    mouse(viewport, QEvent::MouseButtonPress, caretAt(box, start + 6), Qt::LeftButton);
+    mouse(viewport, QEvent::MouseMove, caretAt(box, table->cellAt(1, 1).firstPosition() + 3), Qt::LeftButton);
+    mouse(viewport, QEvent::MouseButtonRelease, caretAt(box, table->cellAt(1, 1).firstPosition() + 3), Qt::NoButton);
+    QCOMPARE(box.SelText(), QStringLiteral("alpha beta\tgamma\r\ndelta\tepsilon zeta"));
 }
 
 void TablesTest::cutAndPasteInsideACell()

@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
@@ -672,6 +673,13 @@ void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, c
     for (const Selection& range : context.selections) {
         const int selStart = range.cursor.selectionStart() - blockPos;
         const int selEnd = range.cursor.selectionEnd() - blockPos;
+        if (range.cursor.hasComplexSelection()) {
+            // Cells from one to another: the rectangle of cells between them, whole.
+            // Its ends stand at the first and the last cell's starts: the cells decide.
+            if (isInSelectedCells(range.cursor, block))
+                selections.append({0, blockLen, range.format});
+            continue;
+        }
         if (selStart < blockLen && selEnd > 0 && selEnd > selStart) {
             selections.append({selStart, selEnd - selStart, range.format});
         } else if (!range.cursor.hasSelection() && range.format.hasProperty(QTextFormat::FullWidthSelection) &&
@@ -697,6 +705,19 @@ void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, c
         tl->drawCursor(painter, QPointF(), inBlock, cursorWidth_);
     }
     painter->setPen(oldPen);
+}
+
+bool DocumentLayout::isInSelectedCells(const QTextCursor& cursor, const QTextBlock& block)
+{
+    QTextTable* table = cursor.currentTable();
+    if (!table)
+        return false;
+    int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
+    cursor.selectedTableCells(&firstRow, &rows, &firstColumn, &columns);
+    const QTextTableCell cell = table->cellAt(block.position());
+    return cell.isValid() && block.position() >= table->firstPosition() && block.position() <= table->lastPosition() &&
+           cell.row() >= firstRow && cell.row() < firstRow + rows && cell.column() >= firstColumn &&
+           cell.column() < firstColumn + columns;
 }
 
 int DocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const

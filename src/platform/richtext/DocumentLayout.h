@@ -130,6 +130,8 @@ private:
     std::optional<TableLayout::Band> bandOf(const QTextBlock& block, bool tables) const;
     void drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block, const QRectF& clip,
                    qreal width) const;
+    // Whether a cursor that selects table cells selects the cell `block` lies in.
+    static bool isInSelectedCells(const QTextCursor& cursor, const QTextBlock& block);
     int hitInBlock(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy) const;
 
     // Gives every block from first to last (inclusive) an estimated height.
