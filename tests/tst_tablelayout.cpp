@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -101,6 +102,7 @@ private slots:
     void typingInACellRepaintsItsRow();
     void cellsSelectedFromOneToAnotherAreDrawnSelectedAndNoOthers();
     void aDocumentOfManyRowsLaidOutLazilyEndsWhereAFullLayoutDoes();
+    void afterEditsInCellsTheLayoutIsAFreshOnesAgain();
 };
 
 void TableLayoutTest::columnsStandAtTheirCellBoundaries_data()
@@ -414,6 +416,53 @@ void TableLayoutTest::aDocumentOfManyRowsLaidOutLazilyEndsWhereAFullLayoutDoes()
     for (int r = 0; r < rows; ++r)
         fresh->blockBoundingRect(cellBlock(copiedTable, r, 0));
     QCOMPARE(rectOf(cellBlock(copiedTable, rows - 1, 2)), last);
+    QCOMPARE(fresh->documentSize(), layout->documentSize());
+}
+
+void TableLayoutTest::afterEditsInCellsTheLayoutIsAFreshOnesAgain()
+{
+    auto box = makeBox();
+    QTextCursor cursor(box->document());
+    cursor.insertText(QStringLiteral("Text before"));
+    QTextTable* table = insertTable(cursor, 12, {1440, 3600, 5000}, 3);
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 3; ++c)
+            setCellText(table, r, c, words((r * 5 + c * 3) % 11));
+    QTextTable* nested = insertTable(table->cellAt(4, 1).lastCursorPosition(), 2, {700, 1500}, 1);
+    setCellText(nested, 1, 0, words(6));
+    QApplication::processEvents();
+
+    QRandomGenerator random(14);
+    const QList<Qt::Key> keys{Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete};
+    for (int edit = 0; edit < 150; ++edit) {
+        const QTextTableCell cell = table->cellAt(random.bounded(12), random.bounded(3));
+        QTextCursor at = cell.firstCursorPosition();
+        at.setPosition(cell.firstPosition() + random.bounded(cell.lastPosition() - cell.firstPosition() + 1));
+        box->setTextCursor(at);
+        for (int k = random.bounded(1, 8); k > 0; --k)
+            QTest::keyClick(box.get(), keys[random.bounded(int(keys.size()))]);
+        if (edit % 10 == 0)
+            QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    QCOMPARE(table->rows(), 12);
+    QCOMPARE(table->columns(), 3);
+
+    QAbstractTextDocumentLayout* layout = box->document()->documentLayout();
+    QList<QRectF> mine;
+    for (QTextBlock b = box->document()->firstBlock(); b.isValid(); b = b.next())
+        mine.append(layout->blockBoundingRect(b));
+    std::unique_ptr<QTextDocument> copy(box->document()->clone());
+    copy->setDefaultFont(box->document()->defaultFont());
+    copy->setDocumentMargin(box->document()->documentMargin());
+    auto* fresh = new DocumentLayout(copy.get());
+    copy->setDocumentLayout(fresh);
+    fresh->setPaintDevice(box->viewport());
+    copy->setPageSize(box->document()->pageSize());
+    int i = 0;
+    for (QTextBlock b = copy->firstBlock(); b.isValid(); b = b.next(), ++i)
+        QVERIFY2(fresh->blockBoundingRect(b) == mine.value(i), qPrintable(QStringLiteral("block %1").arg(i)));
+    QCOMPARE(i, mine.size());
     QCOMPARE(fresh->documentSize(), layout->documentSize());
 }
 

@@ -229,11 +229,13 @@ std::optional<Band> bandOf(const QTextBlock& block)
     Band band{table, first, last, {}, {}};
     // Positions, not cursors: a cursor asks the layout where its block is.
     const QTextDocument* doc = block.document();
-    band.first = doc->findBlock(table->cellAt(first, 0).firstPosition());
-    if (last + 1 < table->rows())
-        band.last = doc->findBlock(table->cellAt(last + 1, 0).firstPosition()).previous();
-    else
-        band.last = doc->findBlock(table->lastPosition());
+    const QTextTableCell firstCell = table->cellAt(first, 0);
+    const QTextTableCell nextCell = last + 1 < table->rows() ? table->cellAt(last + 1, 0) : QTextTableCell();
+    if (!firstCell.isValid() || (last + 1 < table->rows() && !nextCell.isValid()))
+        return std::nullopt;
+    band.first = doc->findBlock(firstCell.firstPosition());
+    band.last = nextCell.isValid() ? doc->findBlock(nextCell.firstPosition()).previous()
+                                   : doc->findBlock(table->lastPosition());
     return band;
 }
 
