@@ -35,14 +35,15 @@ std::unique_ptr<RichTextBox> makeBox(QSize size = {640, 480})
 
 // A table whose columns end at the given boundaries, in twips from the left margin, as
 // a row's \cellx values give them.
-QTextTable* insertTable(QTextCursor cursor, int rows, const QList<int>& cellx, qreal padding = 0)
+QTextTable* insertTable(QTextCursor cursor, int rows, const QList<int>& cellx, qreal padding = 0, int trleft = 0)
 {
     QTextTableFormat format;
+    format.setLeftMargin(Twips::toPixelsX(trleft));
     format.setCellPadding(padding);
     format.setCellSpacing(0);
     format.setBorder(1);
     QList<QTextLength> widths;
-    int left = 0;
+    int left = trleft;
     for (int x : cellx) {
         widths.append(QTextLength(QTextLength::FixedLength, Twips::toPixelsX(x) - Twips::toPixelsX(left)));
         left = x;
@@ -109,27 +110,31 @@ void TableLayoutTest::columnsStandAtTheirCellBoundaries_data()
 {
     QTest::addColumn<QList<int>>("cellx");
     QTest::addColumn<qreal>("padding");
-    QTest::newRow("three columns of an inch and a half") << QList<int>{2160, 4320, 6480} << qreal(0);
-    QTest::newRow("columns of uneven widths, padded") << QList<int>{1000, 1555, 4100, 5333} << qreal(7.2);
-    QTest::newRow("one narrow column") << QList<int>{300} << qreal(2);
+    QTest::addColumn<int>("trleft");
+    QTest::newRow("three columns of an inch and a half") << QList<int>{2160, 4320, 6480} << qreal(0) << 0;
+    QTest::newRow("columns of uneven widths, padded") << QList<int>{1000, 1555, 4100, 5333} << qreal(7.2) << 0;
+    QTest::newRow("one narrow column") << QList<int>{300} << qreal(2) << 0;
+    QTest::newRow("a row indented by half an inch") << QList<int>{2000, 5000} << qreal(3) << 720;
+    QTest::newRow("a row reaching into the margin as Word's do") << QList<int>{1800, 3600} << qreal(7.2) << -108;
 }
 
 void TableLayoutTest::columnsStandAtTheirCellBoundaries()
 {
     QFETCH(QList<int>, cellx);
     QFETCH(qreal, padding);
+    QFETCH(int, trleft);
     auto box = makeBox();
     QTextCursor cursor(box->document());
     cursor.insertText(QStringLiteral("Before the table"));
     cursor.insertBlock();
-    QTextTable* table = insertTable(cursor, 2, cellx, padding);
+    QTextTable* table = insertTable(cursor, 2, cellx, padding, trleft);
     for (int c = 0; c < cellx.size(); ++c)
         setCellText(table, 1, c, QStringLiteral("cell %1").arg(c));
     QApplication::processEvents();
 
     const qreal margin = box->document()->documentMargin();
     for (int row = 0; row < 2; ++row) {
-        int left = 0;
+        int left = trleft;
         for (int c = 0; c < cellx.size(); ++c) {
             const QRectF rect = rectOf(cellBlock(table, row, c));
             const qreal expected = margin + Twips::toPixelsX(left) + padding;
