@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/richtext/TableLayout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QHash>
@@ -7,8 +9,6 @@
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTimer>
-
-#include "platform/richtext/TableLayout.h"
 
 #include <optional>
 #include <vector>
@@ -88,7 +88,6 @@ private:
     public:
         explicit Estimator(const DocumentLayout& layout);
         int height(const QTextBlock& block);
-        qreal lineAdvance() const { return shape_.lineAdvance; }
 
     private:
         static constexpr int lookupEvery = 32;
