@@ -203,6 +203,14 @@ int runChild(const QString& mode, qint64 bytes)
         report("peak_mb", double(peakKb()) / 1024.0);
     }
 
+    if (ours) {
+        // The plain text Save writes: tables as tab-separated rows.
+        QElapsedTimer t;
+        t.start();
+        const QString plain = static_cast<RichTextBox&>(edit).Text();
+        report("text_ms", msSince(t));
+        report("text_mb", double(plain.size()) / 1e6);
+    }
     const int middle = (edit.document()->characterCount() - 1) / 2;
     {
         QTextCursor c(edit.document());
@@ -318,6 +326,8 @@ struct Figure {
 const Figure figures[] = {
     {"keystroke_ms", "keystroke in the middle (ms)"},
     {"fragment_insert_ms", "open: the document's own insertion (ms)"},
+    {"text_ms", "Text: the whole plain text (ms)"},
+    {"text_mb", "Text: its length (million characters)"},
     {"ctrl_end_ms", "Ctrl+End (ms)"},
     {"ctrl_home_ms", "Ctrl+Home (ms)"},
     {"page_down_ms", "Page Down (ms)"},

@@ -25,18 +25,44 @@ bool isFrameMark(QChar c)
     return c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
 }
 
-QString rowText(const QTextTable& table, int row);
+void appendRow(QString& out, QStringView raw, const QTextTable& table, int row);
+
+// Appends `text` with its line separators as CR LF and its pictures left out.
+void appendWithCrLf(QString& out, QStringView text)
+{
+    for (QChar c : text) {
+        if (c == QChar::LineSeparator)
+            out += QLatin1String("\r\n");
+        else if (c != QChar::ObjectReplacementCharacter)
+            out += c;
+    }
+}
 
 // A cell's paragraphs and nested tables, the empty ones left out, one blank between.
-QString cellText(const QTextTableCell& cell)
+// `raw` is the document's raw text: a cell without tables in it is read from there.
+void appendCell(QString& out, QStringView raw, const QTextTableCell& cell)
 {
-    QString text;
+    const int from = cell.firstPosition(), to = cell.lastPosition();
+    const QStringView content = raw.mid(from, std::max(0, to - from));
+    if (std::none_of(content.begin(), content.end(), isFrameMark)) {
+        bool any = false;
+        for (QStringView paragraph : content.tokenize(QChar(QChar::ParagraphSeparator))) {
+            if (paragraph.isEmpty())
+                continue;
+            if (any)
+                out += u' ';
+            any = true;
+            appendWithCrLf(out, paragraph);
+        }
+        return;
+    }
+    const qsizetype start = out.size();
     const auto add = [&](const QString& item) {
         if (item.isEmpty())
             return;
-        if (!text.isEmpty())
-            text += u' ';
-        text += item;
+        if (out.size() > start)
+            out += u' ';
+        out += item;
     };
     const auto addFlow = [&](auto& self, QTextFrame::iterator it) -> void {
         for (; !it.atEnd(); ++it) {
@@ -46,7 +72,7 @@ QString cellText(const QTextTableCell& cell)
                     for (int r = 0; r < table->rows(); ++r) {
                         if (r > 0)
                             rows += u' ';
-                        rows += rowText(*table, r);
+                        appendRow(rows, raw, *table, r);
                     }
                     add(rows);
                 } else {
@@ -58,20 +84,17 @@ QString cellText(const QTextTableCell& cell)
         }
     };
     addFlow(addFlow, cell.begin());
-    return text;
 }
 
-QString rowText(const QTextTable& table, int row)
+void appendRow(QString& out, QStringView raw, const QTextTable& table, int row)
 {
-    QString text;
     for (int c = 0; c < table.columns(); ++c) {
         if (c > 0)
-            text += u'\t';
+            out += u'\t';
         const QTextTableCell cell = table.cellAt(row, c);
         if (cell.isValid() && cell.row() == row && cell.column() == c)
-            text += cellText(cell);
+            appendCell(out, raw, cell);
     }
-    return text;
 }
 
 bool isTable(const QTextFrame::iterator& it)
@@ -87,7 +110,7 @@ bool nextIsTable(QTextFrame::iterator it)
 // Paragraphs and table rows, each a line of its own. A table cannot begin a document,
 // nor follow another table, without an empty paragraph before it, which rows read as
 // lines never had: that paragraph gives no line.
-void appendLines(QTextFrame::iterator it, QString& text, bool& first)
+void appendLines(QTextFrame::iterator it, QStringView raw, QString& text, bool& first)
 {
     const auto newLine = [&] {
         if (!first)
@@ -106,10 +129,10 @@ void appendLines(QTextFrame::iterator it, QString& text, bool& first)
             if (auto* table = qobject_cast<QTextTable*>(frame)) {
                 for (int r = 0; r < table->rows(); ++r) {
                     newLine();
-                    text += rowText(*table, r);
+                    appendRow(text, raw, *table, r);
                 }
             } else {
-                appendLines(frame->begin(), text, first);
+                appendLines(frame->begin(), raw, text, first);
             }
         } else if (it.currentBlock().isValid()) {
             newLine();
@@ -144,9 +167,11 @@ QString ofDocument(const QTextDocument& document)
 {
     if (!TableLayout::mayHaveTables(document))
         return withCrLf(document.toRawText());
+    const QString raw = document.toRawText();
     QString text;
+    text.reserve(raw.size() + raw.size() / 16);
     bool first = true;
-    appendLines(document.rootFrame()->begin(), text, first);
+    appendLines(document.rootFrame()->begin(), raw, text, first);
     return text;
 }
 
