@@ -97,6 +97,8 @@ private slots:
     void cellTextWrapsAtItsCellsRightEdge();
     void aRowIsAsTallAsItsTallestCell();
     void mergedCellsSpanTheirColumnsAndRows();
+    void cellsAlignTheirTextToTheTopMiddleOrBottom();
+    void cellShadingAndBordersAreDrawn();
     void aNestedTableSitsInsideItsCell();
     void hitTestAtTheCentreOfACursorInACellReturnsItsPosition();
     void typingInACellMovesOnlyTheRowsBelow();
@@ -253,6 +255,69 @@ void TableLayoutTest::mergedCellsSpanTheirColumnsAndRows()
     QVERIFY(rectOf(cellBlock(table, 2, 0)).top() < down.bottom());
     const QTextBlock after = table->lastCursorPosition().block().next();
     QVERIFY(rectOf(after).top() >= down.bottom());
+}
+
+void TableLayoutTest::cellsAlignTheirTextToTheTopMiddleOrBottom()
+{
+    auto box = makeBox();
+    const qreal padding = 4;
+    QTextTable* table = insertTable(QTextCursor(box->document()), 1, {1440, 2880, 4320, 5760}, padding);
+    setCellText(table, 0, 0, words(30)); // the tall one
+    const QList<QTextCharFormat::VerticalAlignment> alignments{QTextCharFormat::AlignTop, QTextCharFormat::AlignMiddle,
+                                                               QTextCharFormat::AlignBottom};
+    for (int c = 1; c <= 3; ++c) {
+        setCellText(table, 0, c, QStringLiteral("short"));
+        QTextCharFormat format = table->cellAt(0, c).format();
+        format.setVerticalAlignment(alignments[c - 1]);
+        table->cellAt(0, c).setFormat(format);
+    }
+    QApplication::processEvents();
+
+    const QRectF tall = rectOf(cellBlock(table, 0, 0));
+    const qreal rowTop = tall.top() - padding, rowBottom = tall.bottom() + padding;
+    const QRectF top = rectOf(cellBlock(table, 0, 1));
+    const QRectF middle = rectOf(cellBlock(table, 0, 2));
+    const QRectF bottom = rectOf(cellBlock(table, 0, 3));
+    QCOMPARE(top.top(), rowTop + padding);
+    QVERIFY(qAbs((middle.top() - rowTop) - (rowBottom - middle.bottom())) <= onePixel);
+    QVERIFY(qAbs(bottom.bottom() - (rowBottom - padding)) <= onePixel);
+    // A click on each short text finds it where it is drawn.
+    QAbstractTextDocumentLayout* layout = box->document()->documentLayout();
+    QCOMPARE(layout->hitTest(QPointF(bottom.left() + 1, bottom.center().y()), Qt::FuzzyHit),
+             cellBlock(table, 0, 3).position());
+    QCOMPARE(layout->hitTest(QPointF(middle.left() + 1, middle.center().y()), Qt::FuzzyHit),
+             cellBlock(table, 0, 2).position());
+}
+
+void TableLayoutTest::cellShadingAndBordersAreDrawn()
+{
+    auto box = makeBox();
+    QTextTableFormat format;
+    format.setBorder(2);
+    format.setBorderBrush(QColor(255, 0, 0));
+    format.setCellSpacing(0);
+    format.setCellPadding(6);
+    format.setColumnWidthConstraints(
+        {QTextLength(QTextLength::FixedLength, 100), QTextLength(QTextLength::FixedLength, 120)});
+    QTextTable* table = QTextCursor(box->document()).insertTable(1, 2, format);
+    setCellText(table, 0, 0, QStringLiteral("plain"));
+    setCellText(table, 0, 1, QStringLiteral("shaded"));
+    QTextTableCellFormat shaded;
+    shaded.setBackground(QColor(0, 160, 0));
+    shaded.setRightBorder(0); // no right border on this cell, only on the table's others
+    table->cellAt(0, 1).setFormat(shaded);
+    QApplication::processEvents();
+
+    const QImage shot = box->viewport()->grab().toImage();
+    const int scrolled = box->verticalScrollBar()->value();
+    const QRectF first = rectOf(cellBlock(table, 0, 0)).adjusted(-6, -6, 6, 6).translated(0, -scrolled);
+    const int midY = int(first.center().y());
+    // The shared edge between the cells is a red line; the shaded cell is green inside.
+    QCOMPARE(shot.pixelColor(QPoint(int(first.left() + 100), midY)), QColor(255, 0, 0));
+    QCOMPARE(shot.pixelColor(QPoint(int(first.left()), midY)), QColor(255, 0, 0));
+    QCOMPARE(shot.pixelColor(QPoint(int(first.left() + 100 + 60), int(first.bottom() - 2))), QColor(0, 160, 0));
+    QCOMPARE(shot.pixelColor(QPoint(int(first.left() + 50), int(first.bottom() - 2))), QColor(Qt::white));
+    QVERIFY(shot.pixelColor(QPoint(int(first.left() + 220), midY)) != QColor(255, 0, 0));
 }
 
 void TableLayoutTest::aNestedTableSitsInsideItsCell()
