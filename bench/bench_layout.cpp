@@ -1,8 +1,10 @@
 // The editing control (its document layout and mouse handling) against a stock
 // QTextEdit with its own layout, side by side, on documents of ~80-character lines
-// from 10 KB to 50 MB.
+// from 10 KB to 50 MB; with --tables, the editing control on documents that are mostly
+// tables (rows of four cells of about 80 characters in all) beside the same size of
+// plain text.
 //
-//   bench_layout [sizes in MB...]        (default: 0.01 1 10 50)
+//   bench_layout [--tables] [sizes in MB...]        (default: 0.01 1 10 50)
 //
 // Every size and layout runs in a child process of its own, so that the peak memory is
 // that run's alone; a child that runs past its time limit is stopped and its missing
@@ -22,7 +24,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTextTable>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -48,6 +53,39 @@ QString documentText(qint64 bytes)
         text += QLatin1Char('\n');
     }
     return text;
+}
+
+// Tables of 40 rows of four cells, each after a heading paragraph, built in a document
+// of its own (without a layout, so filling it lays nothing out).
+std::unique_ptr<QTextDocument> tableDocument(qint64 bytes)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc.get());
+    QTextTableFormat format;
+    format.setCellSpacing(0);
+    format.setCellPadding(7);
+    format.setColumnWidthConstraints(
+        {QTextLength(QTextLength::FixedLength, 96), QTextLength(QTextLength::FixedLength, 192),
+         QTextLength(QTextLength::FixedLength, 144), QTextLength(QTextLength::FixedLength, 192)});
+    const QString words = QStringLiteral("the quick brown fox jumps over the lazy dog while editors keep pace ");
+    qint64 size = 0;
+    for (int table = 0, row = 0; size < bytes; ++table) {
+        cursor.insertText(QStringLiteral("Table %1").arg(table));
+        cursor.insertTable(40, 4, format);
+        for (int r = 0; r < 40; ++r, ++row) {
+            for (int c = 0; c < 4; ++c) {
+                const int length = c == 0 ? 8 : 12 + (row * 7 + c * 13) % 30;
+                const QString text = c == 0 ? QString::number(row).rightJustified(8, QLatin1Char('0'))
+                                            : words.mid((row + c) % 20, length);
+                cursor.insertText(text);
+                size += text.size() + 1;
+                cursor.movePosition(QTextCursor::NextCell);
+            }
+        }
+        cursor.movePosition(QTextCursor::End);
+    }
+    return doc;
 }
 
 qint64 peakKb()
@@ -106,7 +144,9 @@ void settle()
 // One size, one layout: prints "figure value" lines.
 int runChild(const QString& mode, qint64 bytes)
 {
-    const QString text = documentText(bytes);
+    const bool tables = mode == QLatin1String("tables");
+    const QString text = tables ? QString() : documentText(bytes);
+    std::unique_ptr<QTextDocument> tableDoc = tables ? tableDocument(bytes) : nullptr;
     if (mode == QLatin1String("bare")) {
         QTextDocument doc;
         doc.setUndoRedoEnabled(false);
@@ -116,7 +156,7 @@ int runChild(const QString& mode, qint64 bytes)
         report("bare_insert_ms", msSince(t));
         return 0;
     }
-    const bool ours = mode == QLatin1String("ours");
+    const bool ours = mode == QLatin1String("ours") || tables;
 
     // Ours is the editing control itself: our layout and its own mouse handling.
     std::unique_ptr<QTextEdit> holder = ours ? std::make_unique<RichTextBox>() : std::make_unique<QTextEdit>();
@@ -132,7 +172,19 @@ int runChild(const QString& mode, qint64 bytes)
     {
         QElapsedTimer t;
         t.start();
-        if (ours) {
+        if (tables) {
+            // Handed over as a reader fills the control: without a page size, so that
+            // nothing is laid out until it is shown.
+            QTextDocument* doc = edit.document();
+            doc->setUndoRedoEnabled(false);
+            const QSizeF page = doc->pageSize();
+            doc->setPageSize(QSizeF());
+            QTextCursor(doc).insertFragment(QTextDocumentFragment(tableDoc.get()));
+            report("fragment_insert_ms", msSince(t));
+            doc->setPageSize(page);
+            doc->setUndoRedoEnabled(true);
+            tableDoc.reset();
+        } else if (ours) {
             static_cast<RichTextBox&>(edit).setText(text);
         } else {
             edit.document()->setUndoRedoEnabled(false);
@@ -151,10 +203,22 @@ int runChild(const QString& mode, qint64 bytes)
         report("peak_mb", double(peakKb()) / 1024.0);
     }
 
+    if (ours) {
+        // The plain text Save writes: tables as tab-separated rows.
+        QElapsedTimer t;
+        t.start();
+        const QString plain = static_cast<RichTextBox&>(edit).Text();
+        report("text_ms", msSince(t));
+        report("text_mb", double(plain.size()) / 1e6);
+    }
     const int middle = (edit.document()->characterCount() - 1) / 2;
     {
         QTextCursor c(edit.document());
         c.setPosition(middle);
+        // In a table, at the end of the second cell of the row in the middle: the same
+        // kind of cell whatever the size.
+        if (QTextTable* table = c.currentTable())
+            c.setPosition(table->cellAt(table->cellAt(c).row(), 1).lastPosition());
         edit.setTextCursor(c);
         edit.ensureCursorVisible();
         edit.viewport()->repaint();
@@ -261,6 +325,9 @@ struct Figure {
 
 const Figure figures[] = {
     {"keystroke_ms", "keystroke in the middle (ms)"},
+    {"fragment_insert_ms", "open: the document's own insertion (ms)"},
+    {"text_ms", "Text: the whole plain text (ms)"},
+    {"text_mb", "Text: its length (million characters)"},
     {"ctrl_end_ms", "Ctrl+End (ms)"},
     {"ctrl_home_ms", "Ctrl+Home (ms)"},
     {"page_down_ms", "Page Down (ms)"},
@@ -319,11 +386,33 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv);
     QList<double> sizesMb;
-    for (int i = 1; i < argc; ++i)
-        sizesMb.append(QByteArray(argv[i]).toDouble());
+    bool tables = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--tables")
+            tables = true;
+        else
+            sizesMb.append(QByteArray(argv[i]).toDouble());
+    }
     if (sizesMb.isEmpty())
         sizesMb = {0.01, 1, 10, 50};
     const QString program = QCoreApplication::applicationFilePath();
+    if (tables) {
+        std::printf(
+            "Document layout on tables: ours, plain text against tables (offscreen, 900x700 window, %d cores).\n",
+            QThread::idealThreadCount());
+        for (double mb : sizesMb) {
+            const qint64 bytes = qint64(mb * 1000 * 1000);
+            bool textCapped = false, tablesCapped = false;
+            const auto text = runInChild(program, QStringLiteral("ours"), bytes, 300, &textCapped);
+            const auto table = runInChild(program, QStringLiteral("tables"), bytes, 300, &tablesCapped);
+            std::printf("\n== %.2f MB\n%-40s %12s %12s\n", mb, "figure", "text", "tables");
+            for (const Figure& f : figures)
+                std::printf("%-40s %12s %12s\n", f.label, qPrintable(cell(text, f.key, textCapped)),
+                            qPrintable(cell(table, f.key, tablesCapped)));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     std::printf("Document layout: ours against QTextEdit's own (offscreen, 900x700 window).\n");
     for (double mb : sizesMb) {
         const qint64 bytes = qint64(mb * 1000 * 1000);

@@ -21,8 +21,10 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextTable>
 
 #include <cmath>
+#include <functional>
 
 Q_DECLARE_METATYPE(PrintMargins)
 Q_DECLARE_METATYPE(TwipsRect)
@@ -252,6 +254,8 @@ private slots:
     void picturesPrintAtTheirSizeInTheirPlace();
     void thePictureOfADocumentFileIsPrinted();
     void tabStopsPrintWhereTheScreenHasThem();
+    void tablesPrintInTheirColumnsWithNoRowSplitAcrossPages();
+    void aRowTallerThanAPageIsSplitAndPrintedOnce();
 
 private:
     QTemporaryDir dir_;
@@ -812,6 +816,124 @@ void tst_print::tabStopsPrintWhereTheScreenHasThem()
                                 .arg(onScreen)));
     }
     QVERIFY(std::abs(words[1].xMin - words[0].xMin - 90) <= 1); // 120 pixels: an inch and a quarter
+}
+
+// A table whose columns end at the given cellx boundaries (twips), each cell padded
+// by `padding` twips; every cell holds the words `texts` gives it by row and column.
+QTextTable* insertCellxTable(QTextCursor cursor, int rows, const QList<int>& cellx, int padding,
+                             const std::function<QString(int, int)>& texts)
+{
+    QTextTableFormat format;
+    format.setCellPadding(Twips::toPixelsX(padding));
+    format.setCellSpacing(0);
+    QList<QTextLength> widths;
+    int left = 0;
+    for (int x : cellx) {
+        widths.append(QTextLength(QTextLength::FixedLength, Twips::toPixelsX(x) - Twips::toPixelsX(left)));
+        left = x;
+    }
+    format.setColumnWidthConstraints(widths);
+    QTextTable* table = cursor.insertTable(rows, int(cellx.size()), format);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cellx.size(); ++c)
+            table->cellAt(r, c).firstCursorPosition().insertText(texts(r, c));
+    return table;
+}
+
+void tst_print::tablesPrintInTheirColumnsWithNoRowSplitAcrossPages()
+{
+    if (!havePoppler())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    auto box = textBox(QStringLiteral("Before the table"));
+    QTextCursor cursor(box->document());
+    cursor.movePosition(QTextCursor::End);
+    const QList<int> cellx{1440, 4320, 8640};
+    const int padding = 108, rows = 90;
+    // Every row has a cell of one line and one that wraps to a few, of numbered words.
+    insertCellxTable(cursor, rows, cellx, padding, [](int r, int c) {
+        QStringList words;
+        const int count = c == 1 ? 2 + (r * 7) % 19 : 1;
+        for (int w = 0; w < count; ++w)
+            words << QStringLiteral("r%1c%2w%3").arg(r).arg(c).arg(w);
+        return words.join(QLatin1Char(' '));
+    });
+    box->show();
+    QApplication::processEvents();
+
+    const QString path = pdf("table");
+    {
+        auto device = pdfPrinter(path);
+        Printer printer(*device);
+        QCOMPARE(PrintRichText(*box, printer, 1440, 1440, 1440, 1440), std::nullopt);
+    }
+    const std::vector<PdfPage> pages = pdfWords(path);
+    QVERIFY(pages.size() >= 3);
+    QStringList printed = allWords(pages);
+    QStringList expected = wordsOf(box->Text());
+    printed.sort();
+    expected.sort();
+    QCOMPARE(printed, expected); // every word once
+
+    QHash<int, int> pageOfRow;
+    for (int p = 0; p < int(pages.size()); ++p) {
+        for (const PdfWord& w : pages[p].words) {
+            static const QRegularExpression cellWord(QStringLiteral("^r(\\d+)c(\\d+)w(\\d+)$"));
+            const QRegularExpressionMatch m = cellWord.match(w.text);
+            if (!m.hasMatch())
+                continue;
+            const int row = m.captured(1).toInt(), column = m.captured(2).toInt(), word = m.captured(3).toInt();
+            // No row split: all of a row's words on one page.
+            if (!pageOfRow.contains(row))
+                pageOfRow.insert(row, p);
+            QVERIFY2(pageOfRow.value(row) == p,
+                     qPrintable(QStringLiteral("row %1 on pages %2 and %3").arg(row).arg(pageOfRow.value(row)).arg(p)));
+            QVERIFY(w.yMin >= OneInch - 1 && w.yMax <= pages[p].height - OneInch + 1);
+            const double columnLeft = OneInch + (column == 0 ? 0 : cellx[column - 1]) / 20.0 + padding / 20.0;
+            const double columnRight = OneInch + cellx[column] / 20.0 - padding / 20.0;
+            if (word == 0)
+                QVERIFY2(std::abs(w.xMin - columnLeft) <= 1,
+                         qPrintable(QStringLiteral("%1 at %2 pt, its column's text at %3 pt")
+                                        .arg(w.text)
+                                        .arg(w.xMin)
+                                        .arg(columnLeft)));
+            QVERIFY2(w.xMin >= columnLeft - 1 && w.xMax <= columnRight + 1, qPrintable(w.text));
+        }
+    }
+    QCOMPARE(pageOfRow.size(), rows);
+}
+
+void tst_print::aRowTallerThanAPageIsSplitAndPrintedOnce()
+{
+    if (!havePoppler())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    auto box = textBox(QStringLiteral("Before the table"));
+    QTextCursor cursor(box->document());
+    cursor.movePosition(QTextCursor::End);
+    // The middle row's cells hold more lines than a page has, one word a line.
+    insertCellxTable(cursor, 3, {2880, 5760}, 60, [](int r, int c) {
+        if (r != 1)
+            return QStringLiteral("row%1col%2").arg(r).arg(c);
+        QStringList lines;
+        for (int i = 0; i < (c == 0 ? 80 : 60); ++i)
+            lines << QStringLiteral("tall%1x%2").arg(c).arg(i);
+        return lines.join(QChar::LineSeparator);
+    });
+    const QString path = pdf("tallrow");
+    {
+        auto device = pdfPrinter(path);
+        Printer printer(*device);
+        QCOMPARE(PrintRichText(*box, printer, 1440, 1440, 1440, 1440), std::nullopt);
+    }
+    const std::vector<PdfPage> pages = pdfWords(path);
+    QVERIFY(pages.size() >= 3);
+    QStringList printed = allWords(pages);
+    QStringList expected = wordsOf(box->Text());
+    printed.sort();
+    expected.sort();
+    QCOMPARE(printed, expected);
+    for (const PdfPage& page : pages)
+        for (const PdfWord& w : page.words)
+            QVERIFY2(w.yMin >= OneInch - 1 && w.yMax <= page.height - OneInch + 1, qPrintable(w.text));
 }
 
 QTEST_MAIN(tst_print)

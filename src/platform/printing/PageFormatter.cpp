@@ -1,9 +1,11 @@
 #include "platform/printing/PageFormatter.h"
 
 #include "platform/richtext/ParagraphLayout.h"
+#include "platform/richtext/TableLayout.h"
 #include "platform/system/Twips.h"
 
 #include <QPaintDevice>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -101,9 +103,23 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
     double pageY = 0; // how far down the drawing rectangle the page has got
     int next = length;
     bool full = false;
+    const bool tables = TableLayout::mayHaveTables(source);
     for (QTextBlock block = source.findBlock(first); block.isValid() && !full; block = block.next()) {
         if (!block.isVisible())
             continue;
+        if (const auto band = tables ? TableLayout::bandOf(block) : std::nullopt) {
+            const BandOnPage placed = placeBand(*band, first, rect, pageY, pageHasLine, scale, painter);
+            // It was put on the page (whole or in part), or it follows what is there.
+            pageHasLine = true;
+            if (placed.next >= 0) {
+                next = placed.next;
+                full = true;
+                break;
+            }
+            pageY = placed.pageY;
+            block = band->last;
+            continue;
+        }
         const Paragraph& paragraph = laidOut(block, device, rect.width(), scale);
         const QTextLayout& layout = *paragraph.layout;
         // Finding a block's position walks the document's block tree: once a paragraph.
@@ -140,4 +156,99 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
     if (painter)
         painter->restore();
     return pageHasLine ? next : first;
+}
+
+PageFormatter::BandOnPage PageFormatter::placeBand(const TableLayout::Band& band, int first, const QRectF& rect,
+                                                   double pageY, bool pageHasLine, double scale, QPainter* painter)
+{
+    // The band's paragraphs in layouts of their own, laid out for the device.
+    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    const auto layOutBlock = [&](const QTextBlock& block, qreal width) -> qreal {
+        auto layout = std::make_unique<QTextLayout>(block);
+        const qreal height = ParagraphLayout::layOut(*layout, block, {width, scale, true});
+        layouts.push_back(std::move(layout));
+        return height;
+    };
+    const TableLayout::Geometry geometry = TableLayout::layOut(band, {QPointF(0, 0), rect.width(), scale}, layOutBlock);
+
+    struct Line {
+        const QTextLayout* layout;
+        QTextLine line;
+        QPointF origin; // of its paragraph, in the band
+        int position;   // of its first character
+        double top, bottom;
+    };
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < geometry.blocks.size(); ++i) {
+        const TableLayout::Placed& placed = geometry.blocks[i];
+        const QTextLayout* layout = layouts[i].get();
+        for (int l = 0; l < layout->lineCount(); ++l) {
+            const QTextLine line = layout->lineAt(l);
+            const double top = placed.position.y() + line.y();
+            lines.push_back(
+                {layout, line, placed.position, placed.block.position() + line.textStart(), top, top + line.height()});
+        }
+    }
+
+    // A band taller than a page is cut, from its top, at the highest line that does not
+    // fit under the cut before; each page after the first begins with the first character
+    // of the band (in document order) below its cut. An oversize band always begins a
+    // page, so the cuts are the same whichever page asks.
+    const double room = rect.height();
+    const auto cutAfter = [&](double from) {
+        double to = geometry.height;
+        for (const Line& l : lines) {
+            if (l.top > from && l.bottom - from > room)
+                to = std::min(to, l.top);
+        }
+        return to;
+    };
+    const auto firstBelow = [&](double cut) {
+        int position = -1;
+        for (const Line& l : lines) {
+            if (l.top >= cut && (position < 0 || l.position < position))
+                position = l.position;
+        }
+        return position;
+    };
+    const bool resuming = first > band.first.position();
+    if (!resuming && pageHasLine && pageY + geometry.height > room)
+        return {band.first.position(), pageY}; // the band goes to the next page whole
+    double from = 0, to = geometry.height;
+    int next = -1;
+    if (resuming || geometry.height > room) {
+        std::vector<double> cuts{0};
+        std::vector<int> starts{band.first.position()};
+        for (double cut = cutAfter(0); cut < geometry.height; cut = cutAfter(cut)) {
+            const int start = firstBelow(cut);
+            if (start <= starts.back())
+                continue; // nothing new begins below this cut: it joins the page before
+            cuts.push_back(cut);
+            starts.push_back(start);
+        }
+        std::size_t k = 0;
+        while (k + 1 < starts.size() && starts[k + 1] <= first)
+            ++k;
+        from = cuts[k];
+        if (k + 1 < cuts.size()) {
+            to = cuts[k + 1];
+            next = starts[k + 1];
+        }
+    }
+
+    if (painter) {
+        painter->save();
+        const QPointF offset(rect.left(), rect.top() + pageY - from);
+        painter->setClipRect(QRectF(rect.left() - rect.width(), rect.top() + pageY, 3 * rect.width(), to - from));
+        painter->translate(offset);
+        const QRectF visible(-rect.width(), from, 3 * rect.width(), to - from);
+        TableLayout::drawBackgrounds(*painter, geometry, visible);
+        for (const Line& l : lines) {
+            if (l.top >= from && l.top < to)
+                l.line.draw(painter, l.origin);
+        }
+        TableLayout::drawBorders(*painter, geometry, scale, visible);
+        painter->restore();
+    }
+    return {next, pageY + (to - from)};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/printing/Printer.h"
+#include "platform/richtext/TableLayout.h"
 
 #include <QObject>
 
@@ -8,6 +9,8 @@
 #include <memory>
 
 class QPaintDevice;
+class QPainter;
+class QRectF;
 class QTextBlock;
 class QTextDocument;
 class QTextLayout;
@@ -58,6 +61,14 @@ private:
         std::unique_ptr<QTextLayout> layout;
         double height = 0;
     };
+    // Where a band of table rows left the page: the position the next page begins with,
+    // or -1 when the page goes on below the band at pageY.
+    struct BandOnPage {
+        int next = -1;
+        double pageY = 0;
+    };
+    BandOnPage placeBand(const TableLayout::Band& band, int first, const QRectF& rect, double pageY, bool pageHasLine,
+                         double scale, QPainter* painter);
     const Paragraph& laidOut(const QTextBlock& block, QPaintDevice& device, double width, double scale);
     void watch(const QTextDocument& source);
     void release();

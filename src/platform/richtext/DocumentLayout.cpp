@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
@@ -137,29 +138,122 @@ int DocumentLayout::Shape::height(int length) const
 void DocumentLayout::estimateRange(QTextBlock first, const QTextBlock& last) const
 {
     QTextDocument* doc = document();
+    const bool tables = TableLayout::mayHaveTables(*doc);
+    const int lastNumber = last.blockNumber();
     if (doc->blockCount() <= exactLayoutBlocks) {
         for (QTextBlock b = first; b.isValid(); b = b.next()) {
-            const int height = layoutBlock(b);
-            releaseLines(b);
-            b.setUserState(exactState());
-            if (b.lineCount() != height)
-                b.setLineCount(height);
-            if (b == last)
+            if (const auto band = bandOf(b, tables)) {
+                layOutBand(*band, band->first.blockNumber(), band->last.blockNumber());
+                for (QTextBlock c = band->first; c.isValid(); c = c.next()) {
+                    releaseLines(c);
+                    c.setUserState(exactState());
+                    if (c == band->last)
+                        break;
+                }
+                b = band->last;
+            } else {
+                const int height = layoutBlock(b);
+                releaseLines(b);
+                b.setUserState(exactState());
+                if (b.lineCount() != height)
+                    b.setLineCount(height);
+            }
+            if (b.blockNumber() >= lastNumber)
                 break;
         }
         return;
     }
     Estimator estimator(*this);
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
-        b.clearLayout();
-        const int height = estimator.height(b);
-        if (b.lineCount() != height)
-            b.setLineCount(height);
-        if (b.userState() != -1)
-            b.setUserState(-1);
-        if (b == last)
+        if (const auto band = bandOf(b, tables)) {
+            storeBandHeight(*band, estimateBand(*band, estimator));
+            for (QTextBlock c = band->first; c.isValid(); c = c.next()) {
+                c.clearLayout();
+                if (c.userState() != -1)
+                    c.setUserState(-1);
+                if (c == band->last)
+                    break;
+            }
+            b = band->last;
+        } else {
+            b.clearLayout();
+            const int height = estimator.height(b);
+            if (b.lineCount() != height)
+                b.setLineCount(height);
+            if (b.userState() != -1)
+                b.setUserState(-1);
+        }
+        if (b.blockNumber() >= lastNumber)
             break;
     }
+}
+
+std::optional<TableLayout::Band> DocumentLayout::bandOf(const QTextBlock& block, bool tables) const
+{
+    if (!tables)
+        return std::nullopt;
+    return TableLayout::bandOf(block);
+}
+
+TableLayout::Geometry DocumentLayout::layOutBand(const TableLayout::Band& band, int from, int to) const
+{
+    const auto layOutBlock = [&](const QTextBlock& block, qreal width) -> qreal {
+        QTextLayout* tl = block.layout();
+        const int number = block.blockNumber();
+        if (isLaidOut(block) && !(number >= from && number <= to))
+            return ParagraphLayout::heightOf(*tl, block, 1.0);
+        const qreal height = ParagraphLayout::layOut(*tl, block, {width, 1.0, width_ > 0});
+        QTextBlock b = block;
+        b.setUserState(laidOutState());
+        cached_.push_back(number);
+        return height;
+    };
+    const qreal margin = document()->documentMargin();
+    TableLayout::Geometry geometry =
+        TableLayout::layOut(band, {QPointF(margin, blockTop(band.first)), availableWidth(), 1.0}, layOutBlock);
+    for (const TableLayout::Placed& placed : geometry.blocks)
+        placed.block.layout()->setPosition(placed.position);
+    if (storeBandHeight(band, ceilPixels(geometry.height)))
+        heightChangedOutsideEdit();
+    if (int(cached_.size()) > cacheLimit && !trimPending_) {
+        trimPending_ = true;
+        QMetaObject::invokeMethod(const_cast<DocumentLayout*>(this), &DocumentLayout::trimCache, Qt::QueuedConnection);
+    }
+    return geometry;
+}
+
+bool DocumentLayout::storeBandHeight(const TableLayout::Band& band, int height) const
+{
+    bool changed = false;
+    for (QTextBlock b = band.first; b.isValid(); b = b.next()) {
+        const int wanted = b == band.last ? height : 0;
+        if (b.lineCount() != wanted) {
+            b.setLineCount(wanted);
+            changed = true;
+        }
+        if (b == band.last)
+            break;
+    }
+    return changed;
+}
+
+int DocumentLayout::estimateBand(const TableLayout::Band& band, Estimator& estimator) const
+{
+    // The tallest paragraph of each row stands for the row; lines wrap in narrower
+    // cells than the estimate assumes, which the layout corrects once the row is shown.
+    std::vector<int> rows(std::size_t(band.lastRow - band.firstRow + 1), 0);
+    for (QTextBlock b = band.first; b.isValid(); b = b.next()) {
+        const int height = estimator.height(b);
+        const int row = band.table->cellAt(b.position()).row() - band.firstRow;
+        if (row >= 0 && row < int(rows.size()))
+            rows[row] = std::max(rows[row], height);
+        if (b == band.last)
+            break;
+    }
+    int total = 0;
+    for (int h : rows)
+        total += h;
+    return std::max(total, 1);
 }
 
 DocumentLayout::Estimator::Estimator(const DocumentLayout& layout)
@@ -235,6 +329,13 @@ void DocumentLayout::releaseAllLines() const
 
 void DocumentLayout::ensureLaidOut(const QTextBlock& block) const
 {
+    if (const auto band = bandOf(block, TableLayout::mayHaveTables(*document()))) {
+        // A cursor moved while the document is filled without a page size asks too:
+        // rows are laid out once there is a width to lay them out at.
+        if (document()->pageSize().width() > 0)
+            layOutBand(*band);
+        return;
+    }
     QTextLayout* tl = block.layout();
     if (!isLaidOut(block)) {
         const bool hadLines = tl->lineCount() > 0;
@@ -389,14 +490,24 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 
     const qreal top = blockTop(first);
     const int blocks = lastNumber - firstNumber + 1;
+    QTextBlock repaintTo = last; // a changed cell repaints its whole band
     if (blocks <= syncLayoutBlocks) {
+        const bool tables = TableLayout::mayHaveTables(*doc);
         for (QTextBlock b = first; b.isValid(); b = b.next()) {
-            const int height = layoutBlock(b);
-            b.setUserState(laidOutState());
-            cached_.push_back(b.blockNumber());
-            if (b.lineCount() != height)
-                b.setLineCount(height);
-            if (b == last)
+            if (const auto band = bandOf(b, tables)) {
+                // The band's other cells keep their lines; its rows may grow or shrink.
+                layOutBand(*band, firstNumber, lastNumber);
+                b = band->last;
+                if (b.blockNumber() > repaintTo.blockNumber())
+                    repaintTo = b;
+            } else {
+                const int height = layoutBlock(b);
+                b.setUserState(laidOutState());
+                cached_.push_back(b.blockNumber());
+                if (b.lineCount() != height)
+                    b.setLineCount(height);
+            }
+            if (b.blockNumber() >= lastNumber)
                 break;
         }
     } else {
@@ -406,7 +517,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const qreal width = width_ > 0 ? width_ : farAway;
     if (total == reportedHeight_ && blocks <= syncLayoutBlocks) {
         // Nothing below moved: only the changed blocks are repainted.
-        emit update(QRectF(0, top, width, blockTop(last) + last.lineCount() - top));
+        emit update(QRectF(0, top, width, blockTop(repaintTo) + repaintTo.lineCount() - top));
     } else {
         emit update(QRectF(0, top, width, farAway));
     }
@@ -447,6 +558,7 @@ void DocumentLayout::rewrapStep()
     }
 
     Estimator estimator(*this);
+    const bool tables = TableLayout::mayHaveTables(*doc);
     bool done = false;
     QTextBlock b = doc->findBlockByNumber(rewrapNext_);
     for (int processed = 0;; ++processed) {
@@ -464,7 +576,22 @@ void DocumentLayout::rewrapStep()
             break;
         }
         const int state = b.userState();
-        if (state != laidOutState() && state != exactState()) {
+        const bool stale = state != laidOutState() && state != exactState();
+        if (const auto band = stale ? bandOf(b, tables) : std::nullopt) {
+            if (state >= 2) {
+                layOutBand(*band, band->first.blockNumber(), band->last.blockNumber());
+                for (QTextBlock c = band->first; c.isValid(); c = c.next()) {
+                    releaseLines(c);
+                    c.setUserState(exactState());
+                    if (c == band->last)
+                        break;
+                }
+            } else {
+                storeBandHeight(*band, estimateBand(*band, estimator));
+            }
+            rewrapNext_ = band->last.blockNumber();
+            b = band->last;
+        } else if (stale) {
             int height;
             if (state >= 2) {
                 // Its height was exact at the old width: it is again.
@@ -499,54 +626,98 @@ void DocumentLayout::rewrapStep()
 void DocumentLayout::draw(QPainter* painter, const PaintContext& context)
 {
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, farAway, farAway);
+    const bool tables = TableLayout::mayHaveTables(*document());
     QTextBlock block = blockAtY(clip.top());
-    int number = block.blockNumber();
-    firstShown_ = number;
-    for (; block.isValid(); block = block.next(), ++number) {
-        ensureLaidOut(block);
-        const QTextLayout* tl = block.layout();
-        const qreal top = tl->position().y();
-        if (top > clip.bottom())
-            break;
-        lastShown_ = number;
-
-        const QTextBlockFormat format = block.blockFormat();
-        const QBrush background = format.background();
-        if (background != Qt::NoBrush)
-            painter->fillRect(QRectF(tl->position(), QSizeF(availableWidth(), block.lineCount())), background);
-
-        const int blockPos = block.position();
-        const int blockLen = block.length();
-        QList<QTextLayout::FormatRange> selections;
-        for (const Selection& range : context.selections) {
-            const int selStart = range.cursor.selectionStart() - blockPos;
-            const int selEnd = range.cursor.selectionEnd() - blockPos;
-            if (selStart < blockLen && selEnd > 0 && selEnd > selStart) {
-                selections.append({selStart, selEnd - selStart, range.format});
-            } else if (!range.cursor.hasSelection() && range.format.hasProperty(QTextFormat::FullWidthSelection) &&
-                       block.contains(range.cursor.position())) {
-                // A full-width selection needs only a position to name its line.
-                const QTextLine line = tl->lineForTextPosition(range.cursor.position() - blockPos);
-                if (!line.isValid())
-                    continue;
-                QTextLayout::FormatRange o{line.textStart(), line.textLength(), range.format};
-                if (o.start + o.length == blockLen - 1)
-                    ++o.length; // the line break
-                selections.append(o);
+    // Only a band's last block has a height: the band is drawn from its first.
+    if (const auto band = bandOf(block, tables))
+        block = band->first;
+    firstShown_ = block.blockNumber();
+    while (block.isValid()) {
+        if (const auto band = bandOf(block, tables)) {
+            if (blockTop(band->first) > clip.bottom())
+                break;
+            const TableLayout::Geometry geometry = layOutBand(*band);
+            TableLayout::drawBackgrounds(*painter, geometry, clip);
+            for (const TableLayout::Placed& placed : geometry.blocks) {
+                const qreal width = geometry.cells[placed.cell].rect.right() - placed.position.x();
+                drawBlock(painter, context, placed.block, clip, width);
             }
+            TableLayout::drawBorders(*painter, geometry, 1.0, clip);
+            lastShown_ = band->last.blockNumber();
+            block = band->last.next();
+            continue;
         }
-
-        const QPen oldPen = painter->pen();
-        painter->setPen(context.palette.color(QPalette::Text));
-        tl->draw(painter, QPointF(), selections, clip);
-        const int cursor = context.cursorPosition;
-        if ((cursor >= blockPos && cursor < blockPos + blockLen) || (cursor < -1 && !tl->preeditAreaText().isEmpty())) {
-            // Inside pre-edit text the position counts from the start of that text.
-            const int inBlock = cursor < -1 ? tl->preeditAreaPosition() - (cursor + 2) : cursor - blockPos;
-            tl->drawCursor(painter, QPointF(), inBlock, cursorWidth_);
-        }
-        painter->setPen(oldPen);
+        ensureLaidOut(block);
+        if (block.layout()->position().y() > clip.bottom())
+            break;
+        lastShown_ = block.blockNumber();
+        drawBlock(painter, context, block, clip, availableWidth());
+        block = block.next();
     }
+}
+
+void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block,
+                               const QRectF& clip, qreal width) const
+{
+    const QTextLayout* tl = block.layout();
+    const QTextBlockFormat format = block.blockFormat();
+    const QBrush background = format.background();
+    if (background != Qt::NoBrush) {
+        const qreal height = bandOf(block, true) ? ParagraphLayout::heightOf(*tl, block, 1.0) : block.lineCount();
+        painter->fillRect(QRectF(tl->position(), QSizeF(width, height)), background);
+    }
+
+    const int blockPos = block.position();
+    const int blockLen = block.length();
+    QList<QTextLayout::FormatRange> selections;
+    for (const Selection& range : context.selections) {
+        const int selStart = range.cursor.selectionStart() - blockPos;
+        const int selEnd = range.cursor.selectionEnd() - blockPos;
+        if (range.cursor.hasComplexSelection()) {
+            // Cells from one to another: the rectangle of cells between them, whole.
+            // Its ends stand at the first and the last cell's starts: the cells decide.
+            if (isInSelectedCells(range.cursor, block))
+                selections.append({0, blockLen, range.format});
+            continue;
+        }
+        if (selStart < blockLen && selEnd > 0 && selEnd > selStart) {
+            selections.append({selStart, selEnd - selStart, range.format});
+        } else if (!range.cursor.hasSelection() && range.format.hasProperty(QTextFormat::FullWidthSelection) &&
+                   block.contains(range.cursor.position())) {
+            // A full-width selection needs only a position to name its line.
+            const QTextLine line = tl->lineForTextPosition(range.cursor.position() - blockPos);
+            if (!line.isValid())
+                continue;
+            QTextLayout::FormatRange o{line.textStart(), line.textLength(), range.format};
+            if (o.start + o.length == blockLen - 1)
+                ++o.length; // the line break
+            selections.append(o);
+        }
+    }
+
+    const QPen oldPen = painter->pen();
+    painter->setPen(context.palette.color(QPalette::Text));
+    tl->draw(painter, QPointF(), selections, clip);
+    const int cursor = context.cursorPosition;
+    if ((cursor >= blockPos && cursor < blockPos + blockLen) || (cursor < -1 && !tl->preeditAreaText().isEmpty())) {
+        // Inside pre-edit text the position counts from the start of that text.
+        const int inBlock = cursor < -1 ? tl->preeditAreaPosition() - (cursor + 2) : cursor - blockPos;
+        tl->drawCursor(painter, QPointF(), inBlock, cursorWidth_);
+    }
+    painter->setPen(oldPen);
+}
+
+bool DocumentLayout::isInSelectedCells(const QTextCursor& cursor, const QTextBlock& block)
+{
+    QTextTable* table = cursor.currentTable();
+    if (!table)
+        return false;
+    int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
+    cursor.selectedTableCells(&firstRow, &rows, &firstColumn, &columns);
+    const QTextTableCell cell = table->cellAt(block.position());
+    return cell.isValid() && block.position() >= table->firstPosition() && block.position() <= table->lastPosition() &&
+           cell.row() >= firstRow && cell.row() < firstRow + rows && cell.column() >= firstColumn &&
+           cell.column() < firstColumn + columns;
 }
 
 int DocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const
@@ -558,7 +729,27 @@ int DocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
     if (point.y() >= margin + totalHeight())
         return accuracy == Qt::ExactHit ? -1 : document()->characterCount() - 1;
     const QTextBlock block = blockAtY(point.y());
+    if (const auto band = bandOf(block, TableLayout::mayHaveTables(*document()))) {
+        const TableLayout::Geometry geometry = layOutBand(*band);
+        const int cell = TableLayout::cellAt(geometry, point);
+        // The cell's own paragraph at that height, or the nearest one.
+        const TableLayout::Placed* hit = nullptr;
+        for (const TableLayout::Placed& placed : geometry.blocks) {
+            if (placed.cell != cell)
+                continue;
+            if (!hit || placed.position.y() <= point.y())
+                hit = &placed;
+        }
+        if (!hit)
+            return accuracy == Qt::ExactHit ? -1 : block.position();
+        return hitInBlock(hit->block, point, accuracy);
+    }
     ensureLaidOut(block);
+    return hitInBlock(block, point, accuracy);
+}
+
+int DocumentLayout::hitInBlock(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy) const
+{
     const QTextLayout* tl = block.layout();
     const QPointF local = point - tl->position();
     const int lines = tl->lineCount();
@@ -602,6 +793,15 @@ QRectF DocumentLayout::blockBoundingRect(const QTextBlock& block) const
 {
     if (!block.isValid())
         return {};
+    if (bandOf(block, TableLayout::mayHaveTables(*document()))) {
+        // A paragraph in a cell: as wide as its lines, as high as its own lines.
+        ensureLaidOut(block);
+        const QTextLayout* tl = block.layout();
+        qreal right = 0;
+        for (int i = 0; i < tl->lineCount(); ++i)
+            right = std::max(right, tl->lineAt(i).x() + tl->lineAt(i).width());
+        return {tl->position(), QSizeF(right, ParagraphLayout::heightOf(*tl, block, 1.0))};
+    }
     ensureLaidOut(block);
     return {block.layout()->position(), QSizeF(availableWidth(), block.lineCount())};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/richtext/TableLayout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QHash>
@@ -29,6 +31,10 @@ class QTextLayout;
 // kept, so memory stays bounded however much of the document has been seen. A change
 // of width re-wraps what is shown at the next paint and the rest in short steps while
 // the event loop is idle.
+//
+// Tables are laid out a band at a time (TableLayout): a band's height is kept on its
+// last block and 0 on its others, so that every block of a band has the band's top, and
+// a band is laid out, drawn and hit as a whole. A document without tables never asks.
 //
 // A block's QTextBlock::userState tells whether its lines and height belong to the
 // current width; nothing else in the control uses it.
@@ -111,6 +117,22 @@ private:
     int layoutBlock(const QTextBlock& block) const;
     Shape shapeFor(const QTextBlockFormat& format, const CharMetrics& metrics) const;
     CharMetrics metricsFor(const QFont& font) const;
+    // Lays out the band's blocks that are not laid out at the current width, and those
+    // from `from` to `to` (block numbers) in any case; places them all and keeps the
+    // band's height.
+    TableLayout::Geometry layOutBand(const TableLayout::Band& band, int from = -1, int to = -1) const;
+    // Keeps the band's height on its last block and 0 on the others; true if it changed.
+    bool storeBandHeight(const TableLayout::Band& band, int height) const;
+    // A band's height estimated from its paragraphs' lengths.
+    int estimateBand(const TableLayout::Band& band, Estimator& estimator) const;
+    // The band that holds `block` where the document has tables.
+    std::optional<TableLayout::Band> bandOf(const QTextBlock& block, bool tables) const;
+    void drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block, const QRectF& clip,
+                   qreal width) const;
+    // Whether a cursor that selects table cells selects the cell `block` lies in.
+    static bool isInSelectedCells(const QTextCursor& cursor, const QTextBlock& block);
+    int hitInBlock(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy) const;
+
     // Gives every block from first to last (inclusive) an estimated height.
     void estimateRange(QTextBlock first, const QTextBlock& last) const;
     // Whether the whole document has one character format, as plain text has.

@@ -61,6 +61,15 @@ qreal layOut(QTextLayout& layout, const QTextBlock& block, const Room& room)
     return y + format.bottomMargin() * scale;
 }
 
+qreal heightOf(const QTextLayout& layout, const QTextBlock& block, qreal scale)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    qreal y = format.topMargin() * scale;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        y += format.lineHeight(layout.lineAt(i).height(), scale);
+    return y + format.bottomMargin() * scale;
+}
+
 qreal scaleAt(qreal dpi)
 {
     const qreal screenDpi = Twips::PerInch / Twips::fromPixelsY(1.0);

@@ -31,6 +31,9 @@ struct Room {
 // device units.
 qreal layOut(QTextLayout& layout, const QTextBlock& block, const Room& room);
 
+// The height layOut gave `layout`, from the lines it holds now.
+qreal heightOf(const QTextLayout& layout, const QTextBlock& block, qreal scale);
+
 // Device units to one of the screen's pixels on a device of `dpi` dots per inch: 1 at
 // the screen's own resolution.
 qreal scaleAt(qreal dpi);

@@ -2,6 +2,7 @@
 
 #include "platform/richtext/DocumentCapacity.h"
 #include "platform/richtext/DocumentLayout.h"
+#include "platform/richtext/PlainText.h"
 #include "platform/richtext/TextSearch.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/system/FileSystem.h"
@@ -14,39 +15,12 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-bool isLineBreak(QChar c)
-{
-    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
-}
-
-// The raw text's paragraph and line separators as the program sees them: CR LF. An
-// inline image stands in the raw text as U+FFFC; it is an object, not text, and is
-// left out. One pass to size the result, one to fill it, so megabytes cost no more
-// than a copy.
-QString withCrLf(QStringView raw)
-{
-    const auto breaks = std::count_if(raw.begin(), raw.end(), isLineBreak);
-    const auto objects = std::count(raw.begin(), raw.end(), QChar::ObjectReplacementCharacter);
-    if (breaks == 0 && objects == 0)
-        return raw.toString();
-    QString text(raw.size() + breaks - objects, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (QChar c : raw) {
-        if (isLineBreak(c)) {
-            *out++ = u'\r';
-            *out++ = u'\n';
-        } else if (c != QChar::ObjectReplacementCharacter) {
-            *out++ = c;
-        }
-    }
-    return text;
-}
 
 // LF, CR and CR LF each end a line: all become LF, which the document takes as a break.
 // The document also takes U+FDD0 and U+FDD1 as breaks (they mark its frames); those
@@ -190,7 +164,7 @@ void RichTextBox::replaceDocument(const std::function<void(QTextDocument&)>& fil
 
 QString RichTextBox::Text() const
 {
-    return withCrLf(document()->toRawText());
+    return PlainText::ofDocument(*document());
 }
 
 void RichTextBox::setText(const QString& text)
@@ -220,9 +194,7 @@ void RichTextBox::setTextRTF(const QByteArray& content)
 
 QString RichTextBox::SelText() const
 {
-    // selectedText() keeps every character as it is (no blank for a no-break space);
-    // only its separators need mapping.
-    return withCrLf(textCursor().selectedText());
+    return PlainText::ofSelection(textCursor());
 }
 
 void RichTextBox::setSelText(const QString& text)
@@ -457,7 +429,32 @@ void RichTextBox::keyPressEvent(QKeyEvent* e)
     }
     if (const std::optional<int> code = characterCode(*e))
         emit KeyPress(*code);
+    if (moveBetweenCells(*e))
+        return;
     QTextEdit::keyPressEvent(e);
+}
+
+bool RichTextBox::moveBetweenCells(const QKeyEvent& e)
+{
+    // In a table, Tab and Shift+Tab go to the next and the previous cell, as in every
+    // word processor; from the last cell Tab leaves the table for the paragraph after it
+    // (no new row: the table's shape is not edited here), and Shift+Tab from the first
+    // one goes to the end of the paragraph before it.
+    const bool forward = e.key() == Qt::Key_Tab && !(e.modifiers() & Qt::ShiftModifier);
+    const bool backward = e.key() == Qt::Key_Backtab || (e.key() == Qt::Key_Tab && (e.modifiers() & Qt::ShiftModifier));
+    if ((!forward && !backward) || (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    QTextCursor cursor = textCursor();
+    QTextTable* table = cursor.currentTable();
+    if (!table)
+        return false;
+    const int from = cursor.position();
+    cursor.clearSelection();
+    if (!cursor.movePosition(forward ? QTextCursor::NextCell : QTextCursor::PreviousCell) ||
+        cursor.position() == from || cursor.currentTable() != table)
+        cursor.setPosition(forward ? table->lastPosition() + 1 : table->firstPosition() - 1);
+    setTextCursor(cursor);
+    return true;
 }
 
 bool RichTextBox::canInsertFromMimeData(const QMimeData* source) const
@@ -480,9 +477,8 @@ QMimeData* RichTextBox::createMimeDataFromSelection() const
 {
     auto* data = new QMimeData; // the caller takes it
     // Other programs here end lines with LF.
-    QString text = textCursor().selectedText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    text.replace(QChar::LineSeparator, u'\n');
+    QString text = PlainText::ofSelection(textCursor());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     data->setText(text);
     return data;
 }

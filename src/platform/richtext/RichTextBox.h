@@ -128,6 +128,8 @@ private:
     void clearDocument();
     void mergeSelectionFormat(const QTextCharFormat& format);
     bool isMenuShortcut(const QKeyEvent& e) const;
+    // Tab and Shift+Tab in a table; true when they moved the caret.
+    bool moveBetweenCells(const QKeyEvent& e);
 
     // What a press of the left button started (RichTextBoxMouse.cpp).
     struct MouseSelection {

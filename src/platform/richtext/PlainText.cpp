@@ -1,0 +1,196 @@
+#include "platform/richtext/PlainText.h"
+
+#include "platform/richtext/TableLayout.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <algorithm>
+
+namespace PlainText {
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
+bool isFrameMark(QChar c)
+{
+    return c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+}
+
+void appendRow(QString& out, QStringView raw, const QTextTable& table, int row);
+
+// Appends `text` with its line separators as CR LF and its pictures left out.
+void appendWithCrLf(QString& out, QStringView text)
+{
+    for (QChar c : text) {
+        if (c == QChar::LineSeparator)
+            out += QLatin1String("\r\n");
+        else if (c != QChar::ObjectReplacementCharacter)
+            out += c;
+    }
+}
+
+// A cell's paragraphs and nested tables, the empty ones left out, one blank between.
+// `raw` is the document's raw text: a cell without tables in it is read from there.
+void appendCell(QString& out, QStringView raw, const QTextTableCell& cell)
+{
+    const int from = cell.firstPosition(), to = cell.lastPosition();
+    const QStringView content = raw.mid(from, std::max(0, to - from));
+    if (std::none_of(content.begin(), content.end(), isFrameMark)) {
+        bool any = false;
+        for (QStringView paragraph : content.tokenize(QChar(QChar::ParagraphSeparator))) {
+            if (paragraph.isEmpty())
+                continue;
+            if (any)
+                out += u' ';
+            any = true;
+            appendWithCrLf(out, paragraph);
+        }
+        return;
+    }
+    const qsizetype start = out.size();
+    const auto add = [&](const QString& item) {
+        if (item.isEmpty())
+            return;
+        if (out.size() > start)
+            out += u' ';
+        out += item;
+    };
+    const auto addFlow = [&](auto& self, QTextFrame::iterator it) -> void {
+        for (; !it.atEnd(); ++it) {
+            if (QTextFrame* frame = it.currentFrame()) {
+                if (auto* table = qobject_cast<QTextTable*>(frame)) {
+                    QString rows;
+                    for (int r = 0; r < table->rows(); ++r) {
+                        if (r > 0)
+                            rows += u' ';
+                        appendRow(rows, raw, *table, r);
+                    }
+                    add(rows);
+                } else {
+                    self(self, frame->begin());
+                }
+            } else if (it.currentBlock().isValid()) {
+                add(withCrLf(it.currentBlock().text()));
+            }
+        }
+    };
+    addFlow(addFlow, cell.begin());
+}
+
+void appendRow(QString& out, QStringView raw, const QTextTable& table, int row)
+{
+    for (int c = 0; c < table.columns(); ++c) {
+        if (c > 0)
+            out += u'\t';
+        const QTextTableCell cell = table.cellAt(row, c);
+        if (cell.isValid() && cell.row() == row && cell.column() == c)
+            appendCell(out, raw, cell);
+    }
+}
+
+bool isTable(const QTextFrame::iterator& it)
+{
+    return !it.atEnd() && qobject_cast<QTextTable*>(it.currentFrame());
+}
+
+bool nextIsTable(QTextFrame::iterator it)
+{
+    return isTable(++it);
+}
+
+// Paragraphs and table rows, each a line of its own. A table cannot begin a document,
+// nor follow another table, without an empty paragraph before it, which rows read as
+// lines never had: that paragraph gives no line.
+void appendLines(QTextFrame::iterator it, QStringView raw, QString& text, bool& first)
+{
+    const auto newLine = [&] {
+        if (!first)
+            text += QLatin1String("\r\n");
+        first = false;
+    };
+    bool afterTable = false;
+    for (bool firstItem = true; !it.atEnd(); ++it, firstItem = false) {
+        const bool table = isTable(it);
+        const bool filler =
+            !it.currentFrame() && it.currentBlock().length() == 1 && (firstItem || afterTable) && nextIsTable(it);
+        afterTable = table;
+        if (filler)
+            continue;
+        if (QTextFrame* frame = it.currentFrame()) {
+            if (auto* table = qobject_cast<QTextTable*>(frame)) {
+                for (int r = 0; r < table->rows(); ++r) {
+                    newLine();
+                    appendRow(text, raw, *table, r);
+                }
+            } else {
+                appendLines(frame->begin(), raw, text, first);
+            }
+        } else if (it.currentBlock().isValid()) {
+            newLine();
+            text += withCrLf(it.currentBlock().text());
+        }
+    }
+}
+
+} // namespace
+
+// One pass to size the result, one to fill it, so megabytes cost no more than a copy.
+QString withCrLf(QStringView raw)
+{
+    const auto breaks = std::count_if(raw.begin(), raw.end(), isLineBreak);
+    const auto objects = std::count(raw.begin(), raw.end(), QChar::ObjectReplacementCharacter);
+    if (breaks == 0 && objects == 0)
+        return raw.toString();
+    QString text(raw.size() + breaks - objects, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (QChar c : raw) {
+        if (isLineBreak(c)) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        } else if (c != QChar::ObjectReplacementCharacter) {
+            *out++ = c;
+        }
+    }
+    return text;
+}
+
+QString ofDocument(const QTextDocument& document)
+{
+    if (!TableLayout::mayHaveTables(document))
+        return withCrLf(document.toRawText());
+    const QString raw = document.toRawText();
+    QString text;
+    text.reserve(raw.size() + raw.size() / 16);
+    bool first = true;
+    appendLines(document.rootFrame()->begin(), raw, text, first);
+    return text;
+}
+
+QString ofSelection(const QTextCursor& cursor)
+{
+    // selectedText() keeps every character as it is (no blank for a no-break space).
+    const QString raw = cursor.selectedText();
+    if (!cursor.hasComplexSelection() && std::none_of(raw.begin(), raw.end(), isFrameMark))
+        return withCrLf(raw);
+    // Across cells: the selected part of the tables, as a document of its own.
+    QTextDocument part;
+    QTextCursor(&part).insertFragment(cursor.selection());
+    QString text = ofDocument(part);
+    // A selection that ends in a table ends with its last row, not with the empty
+    // paragraph a document keeps after every table.
+    const QTextBlock end = cursor.document()->findBlock(cursor.selectionEnd());
+    if (TableLayout::outermostTable(end) && part.lastBlock().length() == 1 && text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    return text;
+}
+
+} // namespace PlainText
