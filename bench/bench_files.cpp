@@ -1,11 +1,12 @@
 // Opening and saving large documents through the real main window: plain text of 1, 10
-// and 50 MB and Rich Text Format of 10 MB. Prints the time of each command, the time
+// and 50 MB in the 8-bit set, 50 MB of ASCII (looked at whole before it is taken as
+// 8-bit), 50 MB of UTF-8 and Rich Text Format of 10 MB. Prints the time of each command, the time
 // until the window has painted the loaded document, and the sizes on disk.
 #include "app/AppState.h"
 #include "platform/richtext/RichTextBox.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/ScriptedModalHost.h"
-#include "platform/text/Codec8Bit.h"
+#include "platform/text/TextEncoding.h"
 #include "platform/widgets/StatusBar.h"
 #include "ui/Form1.h"
 
@@ -33,6 +34,19 @@ QByteArray plainText(qint64 size)
     return text;
 }
 
+// Valid UTF-8 through and through, so the whole file is checked before it is decoded:
+// mostly ASCII, with Latin, Greek, Cyrillic and Chinese letters on every line.
+QByteArray utf8Text(qint64 size)
+{
+    const QByteArray line =
+        QString::fromUtf8("The quick brown fox, Grüße aus Köln — café 50 €, Καλημέρα, Привет, 你好世界.\r\n").toUtf8();
+    QByteArray text;
+    text.reserve(size + line.size());
+    while (text.size() + line.size() <= size)
+        text += line;
+    return text;
+}
+
 QByteArray richText(qint64 size)
 {
     QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
@@ -47,7 +61,7 @@ QByteArray richText(qint64 size)
 }
 
 struct Figures {
-    double readMs = 0; // of the open, the file system's read and the decoding alone
+    double readMs = 0; // of the open, the file system's read and the detection and decoding alone
     double openMs = 0, paintMs = 0, saveMs = 0;
     qint64 chars = 0, savedBytes = 0;
 };
@@ -63,7 +77,7 @@ Figures run(const QString& path, const QString& savePath)
     Figures f;
     QElapsedTimer timer;
     timer.start();
-    const QString text = Codec8Bit::decode(FileSystem::readWholeFile(path).value());
+    const QString text = TextFile::decode(FileSystem::readWholeFile(path).value()).text;
     f.readMs = double(timer.nsecsElapsed()) / 1e6;
     if (text.isEmpty())
         return f;
@@ -99,12 +113,17 @@ int main(int argc, char** argv)
         const char* name;
         QByteArray bytes;
     };
+    const QByteArray asciiLine = "Only ASCII here: the quick brown fox jumps over the lazy dog.\r\n";
+    // clang-format off
     const Case cases[] = {
         {"plain  1 MB", plainText(1 * MB)},
         {"plain 10 MB", plainText(10 * MB)},
         {"plain 50 MB", plainText(50 * MB)},
+        {"ASCII 50 MB", asciiLine.repeated(50 * MB / asciiLine.size())},
+        {"UTF-8 50 MB", utf8Text(50 * MB)},
         {"RTF   10 MB", richText(10 * MB)},
     };
+    // clang-format on
     std::printf("%-12s %10s %10s %9s %10s %9s %9s %11s\n", "file", "bytes", "chars", "read ms", "open ms", "paint ms",
                 "save ms", "saved bytes");
     int i = 0;

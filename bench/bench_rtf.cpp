@@ -4,12 +4,21 @@
 // document with no reader at all (run by run, and as text in one format given the
 // others afterwards), against the same text inserted as one run. What the floor costs
 // above one run is the document's own price for its fragments.
+//
+// `bench_rtf --corpus [FOLDER]` instead reads every .rtf of a folder (by default
+// ../shared/rtf-dev/files beside the clone) and compares the plain text the editor
+// saves for each with LibreOffice's text of it (NAME.lo.txt) word by word;
+// `bench_rtf --text FILE` prints the text saved for one file.
 #include "platform/richtext/RichTextBox.h"
 #include "platform/rtf/RtfTokenizer.h"
 #include "platform/text/Codec8Bit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -229,11 +238,113 @@ bool compareLoads(RichTextBox& box, const char* name, const Document& d)
     return true;
 }
 
+QStringList wordsOf(const QString& text)
+{
+    // Any blank separates words: LibreOffice writes a run of blanks as six-per-em spaces
+    // between plain ones.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    return text.split(blanks, Qt::SkipEmptyParts);
+}
+
+// How much two texts share, word by word: the words both have (as many times as both
+// have them) over the words of the longer. Words left out and words added both count.
+struct WordMatch {
+    qsizetype reference = 0;
+    qsizetype ours = 0;
+    qsizetype shared = 0;
+    bool same = false; // the same words in the same order
+    double score() const
+    {
+        const qsizetype most = std::max(reference, ours);
+        return most == 0 ? 1.0 : double(shared) / double(most);
+    }
+};
+
+WordMatch compareWords(const QStringList& reference, const QStringList& ours)
+{
+    WordMatch m{reference.size(), ours.size(), 0, reference == ours};
+    QHash<QString, qsizetype> left;
+    for (const QString& w : reference)
+        ++left[w];
+    for (const QString& w : ours) {
+        auto it = left.find(w);
+        if (it != left.end() && *it > 0) {
+            --*it;
+            ++m.shared;
+        }
+    }
+    return m;
+}
+
+int compareCorpus(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList files = dir.entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "no .rtf files in %s\n", qPrintable(dir.absolutePath()));
+        return 1;
+    }
+    RichTextBox box;
+    double sum = 0;
+    qsizetype referenceWords = 0, sharedWords = 0;
+    int compared = 0, same = 0;
+    std::vector<std::pair<double, QString>> scores;
+    QElapsedTimer total;
+    total.start();
+    std::printf("%-48s %8s %8s %8s %7s\n", "file", "words", "ours", "shared", "score");
+    for (const QString& name : files) {
+        const QString base = name.chopped(4);
+        QFile reference(dir.filePath(base + QStringLiteral(".lo.txt")));
+        QFile rtf(dir.filePath(name));
+        if (!reference.open(QIODevice::ReadOnly) || !rtf.open(QIODevice::ReadOnly)) {
+            std::printf("%-48s no reference\n", qPrintable(base));
+            continue;
+        }
+        box.setTextRTF(rtf.readAll());
+        const WordMatch m = compareWords(wordsOf(QString::fromUtf8(reference.readAll())), wordsOf(box.Text()));
+        std::printf("%-48s %8lld %8lld %8lld %7.3f%s\n", qPrintable(base), qlonglong(m.reference), qlonglong(m.ours),
+                    qlonglong(m.shared), m.score(), m.same ? " word for word" : "");
+        sum += m.score();
+        referenceWords += m.reference;
+        sharedWords += m.shared;
+        ++compared;
+        same += m.same ? 1 : 0;
+        scores.emplace_back(m.score(), base);
+    }
+    std::sort(scores.begin(), scores.end());
+    std::printf("\n%d files with a reference, %d word for word, mean %.3f, in %.1f s\n", compared, same,
+                compared ? sum / compared : 0.0, seconds(total));
+    std::printf("of LibreOffice's %lld words, %lld shown (%.2f %%)\nworst:", qlonglong(referenceWords),
+                qlonglong(sharedWords), referenceWords ? 100.0 * double(sharedWords) / double(referenceWords) : 100.0);
+    for (std::size_t i = 0; i < std::min<std::size_t>(5, scores.size()); ++i)
+        std::printf(" %s %.3f%s", qPrintable(scores[i].second), scores[i].first, i + 1 < 5 ? "," : "");
+    std::printf("\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1 && args[1] == QLatin1String("--corpus")) {
+        // The clone's folder is two above build/bench.
+        const QString folder =
+            args.size() > 2 ? args[2] : QStringLiteral(CORVANA_SOURCE_DIR "/../shared/rtf-dev/files");
+        return compareCorpus(folder);
+    }
+    if (args.size() > 2 && args[1] == QLatin1String("--text")) {
+        // The text Save writes for one file, to compare by eye.
+        QFile file(args[2]);
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        RichTextBox box;
+        box.setTextRTF(file.readAll());
+        std::fputs(box.Text().toUtf8().constData(), stdout);
+        std::fputs("\n", stdout);
+        return 0;
+    }
     const Document typical = makeDocument(4, 1);
     const double megabytes = double(typical.rtf.size()) / (1 << 20);
 

@@ -101,7 +101,7 @@ void ClosingGuardTest::closing_data()
             << QStringList{"prompt", "error 76"} << false << "";
         *row("Yes, lost characters refused: stays open")
             << true << true << QString::fromUtf8(" Ω") << false << QStringList{"Yes", "No"} << none
-            << QStringList{"prompt", "charset"} << false << "";
+            << QStringList{"prompt", "charset Ω"} << false << "";
         // clang-format on
     }
 }

@@ -57,7 +57,7 @@ void FileNewTest::outcomes_data()
         << QStringList{"prompt", "error 76"} << false << true << "";
     QTest::newRow("prompt Yes, lost characters refused: the document stays")
         << true << true << QString::fromUtf8(" Ω") << false << QStringList{"Yes", "No"} << none
-        << QStringList{"prompt", "charset"} << false << true << "";
+        << QStringList{"prompt", "charset Ω"} << false << true << "";
     // clang-format on
 }
 

@@ -4,6 +4,7 @@
 
 #include "document/FileStatus.h"
 #include "platform/system/CommonDialog.h"
+#include "platform/text/Codec8Bit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <sys/resource.h>
 
 using Scene::Desk;
 
@@ -25,6 +28,28 @@ QStringList dialogKinds(const ScriptedModalHost& host)
     for (const FileDialogRequest& r : host.shownFileDialogs)
         kinds << (r.kind == FileDialogRequest::Kind::Open ? QStringLiteral("open") : QStringLiteral("save"));
     return kinds;
+}
+
+QByteArray utf16(const QString& text, bool littleEndian)
+{
+    QByteArray bytes = littleEndian ? QByteArray("\xff\xfe") : QByteArray("\xfe\xff");
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xff), high = char(c.unicode() >> 8);
+        bytes += littleEndian ? low : high;
+        bytes += littleEndian ? high : low;
+    }
+    return bytes;
+}
+
+qint64 virtualSize()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
 }
 
 } // namespace
@@ -44,6 +69,12 @@ private slots:
     void everyByteSurvivesARoundTrip();
     void richTextIsShownFormattedAndSavedAsPlainText();
     void busyPointerDuringTheLoadOnly();
+    void eachCharacterSetIsShownAndWrittenBack_data();
+    void eachCharacterSetIsShownAndWrittenBack();
+    void theNextSaveKeepsTheCharacterSet_data();
+    void theNextSaveKeepsTheCharacterSet();
+    void aFileTooLargeIsRefusedBeforeItIsRead_data();
+    void aFileTooLargeIsRefusedBeforeItIsRead();
 };
 
 void FileOpenTest::outcomes_data()
@@ -91,7 +122,7 @@ void FileOpenTest::outcomes_data()
         << QStringList{"prompt", "error 76"} << QStringList{"save"} << false << "nowhere/x.txt" << false << true << "";
     QTest::newRow("prompt Yes, lost characters refused: no open dialog")
         << true << true << QString::fromUtf8("Ω") << false << QStringList{"Yes", "No"} << none
-        << QStringList{"prompt", "charset"} << none << false << "before" << false << true << "";
+        << QStringList{"prompt", "charset Ω"} << none << false << "before" << false << true << "";
     QTest::newRow("open dialog cancelled: the name is forgotten, the panels stay")
         << true << true << edit << false << QStringList{"No", "OK"} << QStringList{""}
         << QStringList{"prompt", "No File Selected"} << QStringList{"open"} << false << "" << false << true << "";
@@ -323,6 +354,206 @@ void FileOpenTest::busyPointerDuringTheLoadOnly()
     desk.answer({"OK"}, {"missing.txt"});
     desk.f.form->FileOpen();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void FileOpenTest::eachCharacterSetIsShownAndWrittenBack_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("shown"); // the control's text, CR LF between lines
+    QTest::addColumn<QByteArray>("saved");
+
+    const auto u8 = [](const char* text) { return QString::fromUtf8(text).toUtf8(); };
+    const QString mixed = QString::fromUtf8("Grüße aus Köln — café, 50 €\nΕλληνικά, Русский, 中文 😀\n");
+    const QString mixedCrLf = QString(mixed).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const QString lines = QString::fromUtf8("Ωμέγα\r\n中文\r\n");
+    QByteArray high;
+    for (int b = 0x80; b <= 0xff; ++b)
+        high += char(b);
+    const QByteArray binary("\x89PNG\r\n\x1a\0\0\0\0IHDR\0\x10\xff\xd8", 20);
+    const auto eightBit = [](const QByteArray& bytes) { return Codec8Bit::decode(bytes); };
+
+    // clang-format off
+    QTest::newRow("UTF-8, LF line ends") << mixed.toUtf8() << mixedCrLf << (mixedCrLf + "\r\n").toUtf8();
+    QTest::newRow("UTF-8 with its byte-order mark") << "\xef\xbb\xbf" + lines.toUtf8() << lines
+        << "\xef\xbb\xbf" + (lines + "\r\n").toUtf8();
+    QTest::newRow("UTF-16 LE with its byte-order mark") << utf16(lines, true) << lines << utf16(lines + "\r\n", true);
+    QTest::newRow("UTF-16 BE with its byte-order mark") << utf16(lines, false) << lines << utf16(lines + "\r\n", false);
+    QTest::newRow("Windows-1252, bytes 0x80 to 0xFF") << high << eightBit(high) << high + "\r\n";
+    QTest::newRow("invalid UTF-8: a lone lead byte") << QByteArray("caf\xc3") << eightBit("caf\xc3") << QByteArray("caf\xc3\r\n");
+    QTest::newRow("invalid UTF-8: a stray continuation byte") << u8("Köln ") + "\x80" << eightBit(u8("Köln ") + "\x80")
+        << u8("Köln ") + "\x80\r\n";
+    QTest::newRow("invalid UTF-8: overlong") << QByteArray("/\xc0\xaf \xe0\x80\xaf") << eightBit("/\xc0\xaf \xe0\x80\xaf")
+        << QByteArray("/\xc0\xaf \xe0\x80\xaf\r\n");
+    QTest::newRow("invalid UTF-8: an encoded surrogate") << QByteArray("\xed\xa0\x80") << eightBit("\xed\xa0\x80")
+        << QByteArray("\xed\xa0\x80\r\n");
+    QTest::newRow("invalid UTF-8: beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << eightBit("\xf4\x90\x80\x80")
+        << QByteArray("\xf4\x90\x80\x80\r\n");
+    QTest::newRow("invalid UTF-8: truncated") << u8("中") + "\xe2\x82" << eightBit(u8("中") + "\xe2\x82")
+        << u8("中") + "\xe2\x82\r\n";
+    QTest::newRow("invalid UTF-8: UTF-8 with one Windows-1252 byte") << u8("Köln, caf") + "\xe9"
+        << eightBit(u8("Köln, caf") + "\xe9") << u8("Köln, caf") + "\xe9\r\n";
+    QTest::newRow("binary with NUL bytes") << binary << eightBit(binary) << binary + "\r\n";
+    QTest::newRow("pure ASCII") << QByteArray("plain\r\ntext") << "plain\r\ntext" << QByteArray("plain\r\ntext\r\n");
+    // clang-format on
+}
+
+// Each file is read through the open command and saved back unchanged: the text the
+// control shows, and the bytes on disk, which differ from the file only by the CR LF
+// line ends and the final CR LF that saving writes.
+void FileOpenTest::eachCharacterSetIsShownAndWrittenBack()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, saved);
+
+    Desk desk;
+    const QString path = writeFile(desk.path("file.txt"), content);
+    desk.open("file.txt");
+    QCOMPARE(desk.text(), shown);
+    QCOMPARE(desk.panels().at(2), QString::number(content.size()) + " Bytes");
+    desk.f.form->FileSave();
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, QStringList());
+    QVERIFY2(desk.f.host.unexpected.isEmpty(), qPrintable(desk.f.host.unexpected.join('\n')));
+    QCOMPARE(Scene::readBytes(path), saved);
+    QCOMPARE(desk.panels().at(2), QString::number(saved.size()) + " Bytes");
+    QCOMPARE(App.TextChanged, false);
+}
+
+void FileOpenTest::theNextSaveKeepsTheCharacterSet_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of in.txt, opened first
+    QTest::addColumn<bool>("newDocument");   // then the New command
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QByteArray>("saved"); // what Save As wrote to out.txt
+
+    const QString zhe = QString::fromUtf8("ж");
+    const QByteArray bom = "\xef\xbb\xbf";
+    const QStringList none;
+    // clang-format off
+    QTest::newRow("UTF-8, Cyrillic typed: UTF-8 again, no question")
+        << QString::fromUtf8("Grüße\n").toUtf8() << false << zhe << none << none
+        << QString::fromUtf8("Grüße\r\nж\r\n").toUtf8();
+    QTest::newRow("UTF-8 with its mark: the mark again")
+        << bom + "x\n" << false << zhe << none << none << bom + QString::fromUtf8("x\r\nж\r\n").toUtf8();
+    QTest::newRow("UTF-16 BE: UTF-16 BE again")
+        << utf16(QStringLiteral("x\n"), false) << false << zhe << none << none
+        << utf16(QString::fromUtf8("x\r\nж\r\n"), false);
+    QTest::newRow("8-bit, a character of the set typed: 8-bit, no question")
+        << QByteArray("caf\xe9\n") << false << QString::fromUtf8("é") << none << none << QByteArray("caf\xe9\r\n\xe9\r\n");
+    QTest::newRow("8-bit, Cyrillic typed, UTF-8 taken: UTF-8")
+        << QByteArray("caf\xe9\n") << false << zhe + zhe << QStringList{"Yes"} << QStringList{"charset 2: ж"}
+        << QString::fromUtf8("café\r\nжж\r\n").toUtf8();
+    QTest::newRow("8-bit, Cyrillic typed, UTF-8 refused: nothing written")
+        << QByteArray("caf\xe9\n") << false << zhe << QStringList{"No"} << QStringList{"charset ж"}
+        << QByteArray("<missing>");
+    QTest::newRow("a new document after a UTF-8 one is 8-bit")
+        << QString::fromUtf8("ж\n").toUtf8() << true << zhe << QStringList{"No"} << QStringList{"charset ж"}
+        << QByteArray("<missing>");
+    QTest::newRow("Rich Text Format is 8-bit: its Cyrillic asks")
+        << QByteArray("{\\rtf1\\ansi \\u1078?\\u1078? x}") << false << QString() << QStringList{"Yes"}
+        << QStringList{"charset 2: ж"} << QString::fromUtf8("жж x\r\n").toUtf8();
+    // clang-format on
+}
+
+void FileOpenTest::theNextSaveKeepsTheCharacterSet()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, newDocument);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, messages);
+    QFETCH(QByteArray, saved);
+
+    Desk desk;
+    writeFile(desk.path("in.txt"), content);
+    desk.open("in.txt");
+    if (newDocument)
+        desk.f.form->FileNew();
+    desk.type(typed);
+    desk.forgetShown();
+    desk.answer(answers, {"out.txt"});
+    desk.f.form->FileSaveAs();
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, messages);
+    QVERIFY2(desk.f.host.unexpected.isEmpty(), qPrintable(desk.f.host.unexpected.join('\n')));
+    QCOMPARE(Scene::readBytes(desk.path("out.txt")), saved);
+    QCOMPARE(Scene::readBytes(desk.path("in.txt")), content);
+}
+
+void FileOpenTest::aFileTooLargeIsRefusedBeforeItIsRead_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("line");     // the file is made of it; none: sparse, no room on disk
+    QTest::addColumn<qint64>("room");         // address space left to the test, 0: no limit
+    QTest::addColumn<QString>("description"); // of the error, as far as it is fixed; "" loads
+
+    constexpr qint64 MB = 1024 * 1024;
+    const QByteArray sparse;
+    // clang-format off
+    QTest::newRow("3 GB: more characters than a document holds") << 3 * 1024 * MB << sparse << qint64(0)
+        << "File too large to open: 3,221,225,472 bytes; a document holds at most 2,147,483,646 characters";
+    QTest::newRow("64 MB with 48 MB of memory left") << 64 * MB << sparse << 48 * MB
+        << "File too large to open: 67,108,864 bytes; it would need about 640 MB of memory, and ";
+    QTest::newRow("4 MB of empty lines with 48 MB of memory left: refused once the lines are counted")
+        << 4 * MB << QByteArray("\n") << 48 * MB
+        << "File too large to open: 4,194,304 bytes; it would need about 661 MB of memory, and ";
+    QTest::newRow("1 MB of lines of text with 48 MB of memory left: loads") << MB << QByteArray("a line of text\n")
+        << 48 * MB << "";
+    // clang-format on
+}
+
+// The limit on the address space stands for a machine with little memory: it bounds
+// what the editor may take without the test using any of it up.
+void FileOpenTest::aFileTooLargeIsRefusedBeforeItIsRead()
+{
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, line);
+    QFETCH(qint64, room);
+    QFETCH(QString, description);
+
+    Desk desk;
+    writeFile(desk.path("prev.txt"), Previous);
+    desk.open("prev.txt");
+    desk.type("typed");
+    const QStringList panelsBefore = desk.panels();
+    {
+        QFile file(desk.path("large.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (line.isEmpty())
+            QVERIFY(file.resize(size));
+        else
+            QVERIFY(file.write(line.repeated(size / line.size() + 1).left(size)) == size);
+    }
+    desk.forgetShown();
+    desk.answer({"No", "OK"}, {"large.txt"});
+
+    rlimit old{};
+    QVERIFY(::getrlimit(RLIMIT_AS, &old) == 0);
+    if (room > 0) {
+        rlimit lowered = old;
+        lowered.rlim_cur = rlim_t(virtualSize() + room);
+        QVERIFY(::setrlimit(RLIMIT_AS, &lowered) == 0);
+    }
+    desk.f.form->FileOpen();
+    QVERIFY(::setrlimit(RLIMIT_AS, &old) == 0);
+
+    QCOMPARE(App.CurrentFileName, desk.path("large.txt"));
+    if (description.isEmpty()) {
+        QCOMPARE(desk.f.host.shownMessages.size(), std::size_t(1)); // the prompt alone
+        QCOMPARE(desk.box().TextLength(), int(size));
+        QCOMPARE(App.TextChanged, false);
+        return;
+    }
+    QCOMPARE(desk.f.host.shownMessages.size(), std::size_t(2));
+    const MessageBoxRequest& error = desk.f.host.shownMessages.back();
+    QVERIFY2(error.text.startsWith(QStringLiteral("Error #  7\r") + description), qPrintable(error.text));
+    QCOMPARE(error.title, QStringLiteral("Corvana"));
+    QCOMPARE(error.buttons, MsgButtons::OK);
+    // The document stays as it was, edits and all.
+    QCOMPARE(desk.text(), QString::fromLatin1(Previous) + "typed");
+    QCOMPARE(App.TextChanged, true);
+    QCOMPARE(desk.panels(), panelsBefore);
 }
 
 QTEST_MAIN(FileOpenTest)

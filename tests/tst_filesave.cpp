@@ -4,7 +4,9 @@
 
 #include "platform/system/Platform.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -20,11 +22,12 @@ namespace {
 
 const QByteArray Original = "original\r\n";
 
-// The bytes a save must write for the text: one byte a character, Ω as '?'.
-QByteArray expectedBytes(QString text)
+// The bytes a save must write for the text: one byte a character, or UTF-8 once the
+// text has a character beyond the 8-bit set (Ω here).
+QByteArray expectedBytes(const QString& text)
 {
-    text.replace(QString::fromUtf8("Ω"), QStringLiteral("?"));
-    return (text + "\r\n").toLatin1();
+    const QString file = text + "\r\n";
+    return file.contains(QString::fromUtf8("Ω")) ? file.toUtf8() : file.toLatin1();
 }
 
 // The folder's entries, to see that no temporary file was left behind.
@@ -53,6 +56,8 @@ private slots:
     void inPlaceWriteKeepsTheOldFile();
     void theEditorOutlivesTheFileSizeLimit();
     void busyPointerNeverStays();
+    void pastedCyrillicAsksForUtf8_data();
+    void pastedCyrillicAsksForUtf8();
 };
 
 void FileSaveTest::outcomes_data()
@@ -100,15 +105,15 @@ void FileSaveTest::outcomes_data()
     QTest::newRow("Save, the file's folder is gone: error 76")
         << true << "FileSave" << edit << true << QStringList{"OK"} << none
         << QStringList{"error 76"} << 0 << "before" << "" << false;
-    QTest::newRow("lost characters accepted: written as question marks")
+    QTest::newRow("characters beyond the 8-bit set, UTF-8 accepted: written as UTF-8")
         << true << "FileSave" << omega << false << QStringList{"Yes"} << none
-        << QStringList{"charset"} << 0 << "before" << "sub/doc.txt" << true;
-    QTest::newRow("lost characters refused on Save: nothing written")
+        << QStringList{"charset Ω"} << 0 << "before" << "sub/doc.txt" << true;
+    QTest::newRow("characters beyond the 8-bit set, UTF-8 refused on Save: nothing written")
         << true << "FileSave" << omega << false << QStringList{"No"} << none
-        << QStringList{"charset"} << 0 << "before" << "" << false;
-    QTest::newRow("lost characters refused on Save As: nothing written, the name kept")
+        << QStringList{"charset Ω"} << 0 << "before" << "" << false;
+    QTest::newRow("characters beyond the 8-bit set, UTF-8 refused on Save As: nothing written, the name kept")
         << true << "FileSaveAs" << omega << false << QStringList{"No"} << QStringList{"other.txt"}
-        << QStringList{"charset"} << 1 << "before" << "" << false;
+        << QStringList{"charset Ω"} << 1 << "before" << "" << false;
     // clang-format on
 }
 
@@ -157,7 +162,7 @@ void FileSaveTest::outcomes()
     QCOMPARE(desk.panels(), completed ? Scene::panelsFor(App.CurrentFileName) : panelsBefore);
     if (!writtenTo.isEmpty()) {
         QCOMPARE(Scene::readBytes(desk.path(writtenTo)), expectedBytes(text));
-        QCOMPARE(desk.panels().at(2), QString::number(text.size() + 2) + " Bytes");
+        QCOMPARE(desk.panels().at(2), QString::number(expectedBytes(text).size()) + " Bytes");
     }
     if (writtenTo != "sub/doc.txt" && !folderGone)
         QCOMPARE(Scene::readBytes(desk.path("sub/doc.txt")), Original);
@@ -501,6 +506,53 @@ void FileSaveTest::busyPointerNeverStays()
     desk.f.form->FileSave();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QVERIFY(desk.f.host.unexpected.isEmpty());
+}
+
+void FileSaveTest::pastedCyrillicAsksForUtf8_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Yes: the file is UTF-8, and so is the next save") << "Yes";
+    QTest::newRow("No: nothing is written, the document stays changed") << "No";
+}
+
+// An 8-bit document with Cyrillic pasted in: written as UTF-8 once the user agrees,
+// never as question marks.
+void FileSaveTest::pastedCyrillicAsksForUtf8()
+{
+    QFETCH(QString, answer);
+
+    Desk desk;
+    const QString path = writeFile(desk.path("doc.txt"), "caf\xe9\r\n");
+    desk.open("doc.txt");
+    const QStringList panelsBefore = desk.panels();
+    QTextCursor end = desk.box().textCursor();
+    end.movePosition(QTextCursor::End);
+    desk.box().setTextCursor(end);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("Привет, мир"));
+    desk.f.form->EditPaste();
+    QVERIFY(App.TextChanged);
+    desk.forgetShown();
+
+    desk.answer({answer});
+    desk.f.form->FileSave();
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, QStringList{"charset 9: П р и в е т м"});
+    const QByteArray utf8 = QString::fromUtf8("café\r\nПривет, мир\r\n").toUtf8();
+    if (answer == "No") {
+        QCOMPARE(Scene::readBytes(path), QByteArray("caf\xe9\r\n"));
+        QVERIFY(App.TextChanged);
+        QCOMPARE(desk.panels(), panelsBefore);
+        QCOMPARE(App.CurrentFileName, path);
+        return;
+    }
+    QCOMPARE(Scene::readBytes(path), utf8);
+    QVERIFY(!App.TextChanged);
+    QCOMPARE(desk.panels().at(2), QString::number(utf8.size()) + " Bytes");
+    // The document is UTF-8 from now on: the next save asks nothing.
+    desk.forgetShown();
+    desk.type("!");
+    desk.f.form->FileSave();
+    QVERIFY(desk.f.host.shownMessages.empty());
+    QCOMPARE(Scene::readBytes(path), QString::fromUtf8("café\r\nПривет, мир!\r\n").toUtf8());
 }
 
 QTEST_MAIN(FileSaveTest)

@@ -291,7 +291,7 @@ void TestRichTextBox::programChangesAreNotTheUsers_data()
     QTest::newRow("plain text write, empty") << BoxAction([](RichTextBox& b) { b.setText(QString()); }) << QString();
     QTest::newRow("rich text write, plain")
         << BoxAction([](RichTextBox& b) { b.setTextRTF(QStringLiteral("x\ny")); }) << QStringLiteral("x\r\ny");
-    QTest::newRow("load a file") << BoxAction([file](RichTextBox& b) { QVERIFY(!b.LoadFile(file)); })
+    QTest::newRow("load a file") << BoxAction([file](RichTextBox& b) { QVERIFY(b.LoadFile(file).ok()); })
                                  << QStringLiteral("from a file\r\n");
     QTest::newRow("selected text write") << BoxAction([](RichTextBox& b) {
         b.setSelStart(1);
@@ -813,9 +813,19 @@ void TestRichTextBox::loadFile_data()
     writeFile(bytes, allBytes());
     const QString empty = dir_.filePath(QStringLiteral("empty.txt"));
     writeFile(empty, QByteArray());
+    const QString utf8 = dir_.filePath(QStringLiteral("utf8.txt"));
+    writeFile(utf8, QString::fromUtf8("Grüße — Καλημέρα, 你好\n").toUtf8());
+    // A file of 3 GB that takes no room on disk: it must be refused before it is read.
+    const QString huge = dir_.filePath(QStringLiteral("huge.txt"));
+    {
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(3LL * 1024 * 1024 * 1024));
+    }
     QTest::newRow("markup shows as characters") << rtf << 0 << QStringLiteral("{\\rtf1\\ansi {\\b bold}\\par }\r\n");
     QTest::newRow("every byte") << bytes << 0 << withCrLf(Codec8Bit::decode(allBytes()));
     QTest::newRow("empty file") << empty << 0 << QString();
+    QTest::newRow("UTF-8 shows its characters") << utf8 << 0 << QString::fromUtf8("Grüße — Καλημέρα, 你好\r\n");
+    QTest::newRow("too large for a document") << huge << 7 << QStringLiteral("kept");
     QTest::newRow("missing file") << dir_.filePath(QStringLiteral("missing.txt")) << 53 << QStringLiteral("kept");
     QTest::newRow("missing folder") << dir_.filePath(QStringLiteral("no/such.txt")) << 76 << QStringLiteral("kept");
     QTest::newRow("empty path") << QString() << 53 << QStringLiteral("kept");
@@ -830,10 +840,10 @@ void TestRichTextBox::loadFile()
     RichTextBox box;
     box.setText(QStringLiteral("kept"));
     QSignalSpy user(&box, &RichTextBox::UserChanged);
-    const std::optional<Failure> result = box.LoadFile(path);
-    QCOMPARE(result ? result->number : 0, failure);
-    if (result)
-        QVERIFY(!result->description.isEmpty());
+    const Result<TextEncoding> result = box.LoadFile(path);
+    QCOMPARE(result ? 0 : result.failure().number, failure);
+    if (!result)
+        QVERIFY(!result.failure().description.isEmpty());
     QCOMPARE(box.Text(), text);
     QCOMPARE(user.count(), 0);
 }

@@ -104,6 +104,12 @@ void TestRtf::textIsReadAsShown_data()
     QTest::newRow("ignorable destinations are left out whole")
         << QByteArray("{\\rtf1 a{\\*\\unknownthing hidden {nested} text}b}") << "ab";
     QTest::newRow("an unknown word without \\* keeps its text") << QByteArray("{\\rtf1 a{\\unknownword b}c}") << "abc";
+    // Word names a row's table style with \ts among the row's properties; the reader used
+    // to take it for the style sheet's destination and leave out the rest of the group.
+    QTest::newRow("a destination word that does not open its group is a value")
+        << QByteArray("{\\rtf1 a\\ts15 b{\\*\\ts15 Table Grid;}c}") << "abc";
+    QTest::newRow("\\* marks a destination wherever it stands")
+        << QByteArray("{\\rtf1 a{\\b\\*\\bkmkstart x}b}") << "ab";
     QTest::newRow("formatting words leave no trace")
         << QByteArray("{\\rtf1\\plain\\b\\i\\ul\\strike\\f0\\fs40 x}") << "x";
 
@@ -321,6 +327,10 @@ void TestRtf::characterFormatsAreRead_data()
         << header + "first \\b one two three four five six seven eight nine ten}"
         << "seven"
         << "Arial" << 12.0 << true << false << false << false << QColor();
+    // The reader decoded a symbol font's name through its own pictures: "\u03A3\u03C8\u03BC\u03B2\u03BF\u03BB".
+    QTest::newRow("a symbol font keeps its name")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f3\\froman\\fcharset2 Symbol;}}\\f3 a}")
+        << QString::fromUtf8("α") << "Symbol" << 12.0 << false << false << false << false << QColor();
     QTest::newRow("fonts listed without groups")
         << QByteArray("{\\rtf1{\\fonttbl\\f0\\fswiss Arial;\\f1\\fmodern Courier New;}\\f1 mono}") << "mono"
         << "Courier New" << 12.0 << false << false << false << false << QColor();

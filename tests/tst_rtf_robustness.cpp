@@ -21,6 +21,15 @@ QByteArray repeated(const QByteArray& piece, qsizetype times)
     return piece.repeated(times);
 }
 
+// "1.\tx", "2.\tx", ... one a line.
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QString::number(i) + QStringLiteral(".\tx");
+    return lines.join(u'\n');
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -95,6 +104,28 @@ void TestRtfRobustness::hostileInputLoads_data()
         << "ab";
     QTest::newRow("picture cut off") << QByteArray("{\\rtf1 a{\\pict\\jpegblip ffd8ffe0") << "a";
     QTest::newRow("stray ignorable marks") << QByteArray("{\\rtf1 \\*a\\*{\\*}b\\*\\*\\*\\par c}") << "ab\nc";
+    QTest::newRow("a hundred thousand list paragraphs numbered from the list table")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}\\listid1}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}") +
+               repeated("\\pard\\ls1 x\\par ", 100000) + "}"
+        << numberedLines(100000);
+    QTest::newRow("list templates out of all reason")
+        << QByteArray(
+               "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levelstartat-999999999{\\leveltext\\'ff\\'00"
+               "\\'08\\'09\\u-1 ?}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls3}}"
+               "\\pard\\ls3\\ilvl99999 a\\par\\pard\\ls3\\ilvl-4 b\\par\\pard\\ls5 c}")
+        << QStringLiteral("a\n-10000001\uFFFF\tb\nc");
+    QTest::newRow("structure marks in list templates and field instructions")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\leveltext\\'03\\u8233 ?\\u64976 ?\\'0d;}}\\listid1}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 a\\par\\pard "
+                      "{\\field{\\*\\fldinst MACROBUTTON m x\\u8233 ?y\\u64977 ?z}}"
+                      "{\\field{\\*\\fldinst SYMBOL 8233 \\\\u}{\\fldrslt }}}")
+        << "a\nxyz";
+    QTest::newRow("a field instruction of a megabyte")
+        << QByteArray("{\\rtf1 a{\\field{\\*\\fldinst SYMBOL ") + repeated("9", 1 << 20) + "}{\\fldrslt b}}c}"
+        << "abc";
+    QTest::newRow("a table style named in a hundred thousand groups")
+        << QByteArray("{\\rtf1 ") + repeated("{\\b\\ts15 x}", 100000) + "}" << QStringLiteral("x").repeated(100000);
     QTest::newRow("not RTF at all") << QByteArray("plain words, no markup") << "plain words, no markup";
     QTest::newRow("empty input") << QByteArray() << "";
 }
@@ -116,7 +147,8 @@ void TestRtfRobustness::hostileInputLoads()
 void TestRtfRobustness::fileCutOffAnywhereShowsWhatCameBefore_data()
 {
     QTest::addColumn<QString>("fixture");
-    for (const char* name : {"libreoffice-formatting", "abiword-tables", "pandoc-pandoc", "libreoffice-notes"})
+    for (const char* name : {"libreoffice-formatting", "abiword-tables", "pandoc-pandoc", "libreoffice-notes",
+                             "programs/word2003-nested-table", "programs/word2007-list-numbered-from-list-table"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

@@ -56,6 +56,7 @@ private slots:
     void startupLoadsTheCommandLineFileAsPlainText_data();
     void startupLoadsTheCommandLineFileAsPlainText();
     void everyByteLoadsAtStartup();
+    void aUtf8FileLoadsAsUtf8AndIsSavedSo();
     void startupReportsAFileItCannotLoad_data();
     void startupReportsAFileItCannotLoad();
     void changeTracking_data();
@@ -267,19 +268,47 @@ void StartupTest::everyByteLoadsAtStartup()
     QCOMPARE(f.form->RichTextBox1->Text().at(0xA0 + 2), QChar(0xA0)); // no-break space kept
 }
 
+// The command-line file is read in the character set its bytes show, and a save (which
+// asks for a name: start-up gives the document none) writes that set.
+void StartupTest::aUtf8FileLoadsAsUtf8AndIsSavedSo()
+{
+    QTemporaryDir dir;
+    const QString text = QString::fromUtf8("Grüße — Καλημέρα — 你好");
+    FormFixture f({writeFile(dir.filePath(QStringLiteral("utf8.txt")), text.toUtf8())});
+    QVERIFY(f.host.shownMessages.empty());
+    QCOMPARE(f.form->RichTextBox1->Text(), text);
+    checkNoFileNoPanels(*f.form);
+    f.host.fileAnswers.push_back(dir.filePath(QStringLiteral("saved.txt")));
+    f.form->FileSave();
+    QVERIFY(f.host.shownMessages.empty());
+    QFile saved(dir.filePath(QStringLiteral("saved.txt")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), (text + "\r\n").toUtf8());
+}
+
 void StartupTest::startupReportsAFileItCannotLoad_data()
 {
-    QTest::addColumn<QString>("name"); // inside the temporary folder
+    QTest::addColumn<QString>("name");  // inside the temporary folder
+    QTest::addColumn<qint64>("sparse"); // the size of a file made there without room on disk
     QTest::addColumn<QString>("text");
-    QTest::newRow("missing file") << "no such file.txt" << QStringLiteral("Error #  53\rFile not found");
-    QTest::newRow("a folder") << "" << QStringLiteral("Error #  75\rPath/File access error");
+    QTest::newRow("missing file") << "no such file.txt" << qint64(0) << QStringLiteral("Error #  53\rFile not found");
+    QTest::newRow("a folder") << "" << qint64(0) << QStringLiteral("Error #  75\rPath/File access error");
+    QTest::newRow("a file too large, refused before it is read")
+        << "huge.txt" << qint64(3221225472)
+        << QStringLiteral("Error #  7\rFile too large to open: 3,221,225,472 bytes; a document holds at most "
+                          "2,147,483,646 characters");
 }
 
 void StartupTest::startupReportsAFileItCannotLoad()
 {
     QFETCH(QString, name);
+    QFETCH(qint64, sparse);
     QFETCH(QString, text);
     QTemporaryDir dir;
+    if (sparse > 0) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(sparse));
+    }
     FormFixture f({dir.filePath(name)});
     QCOMPARE(f.host.shownMessages.size(), std::size_t(1));
     const MessageBoxRequest& box = f.host.shownMessages[0];

@@ -40,8 +40,11 @@ void Form1::Form_Load(const QStringList& arguments)
     App.TextChanged = false;
     if (commandLine.isEmpty())
         return;
-    if (std::optional<Failure> failure = RichTextBox1->LoadFile(commandLine))
-        ShowError(*failure, QStringLiteral("Error"));
+    const Result<TextEncoding> loaded = RichTextBox1->LoadFile(commandLine);
+    if (loaded)
+        encoding_ = loaded.value();
+    else
+        ShowError(loaded.failure(), QStringLiteral("Error"));
 }
 
 void Form1::CenterForm(QWidget& FormToCenter)

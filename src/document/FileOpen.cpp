@@ -2,12 +2,35 @@
 #include "app/AppState.h"
 #include "document/DocumentFile.h"
 #include "document/FileStatus.h"
+#include "platform/richtext/DocumentCapacity.h"
 #include "platform/richtext/RichTextBox.h"
 #include "platform/system/BusyPointer.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/ModalHost.h"
 #include "platform/widgets/StatusBar.h"
 #include "ui/Form1.h"
+
+namespace {
+
+// Hands a file's content to the control: Rich Text Format as its bytes, which the
+// control reads in the 8-bit set and the code pages the text names; any other file as
+// the text its bytes show. Returns the character set Save writes the document in, or
+// why the document can't hold the text, in which case it is left as it was.
+Result<TextEncoding> loadDocument(RichTextBox& box, QByteArray content)
+{
+    if (content.startsWith("{\\rtf")) {
+        box.setTextRTF(content);
+        return TextEncoding::EightBit;
+    }
+    if (std::optional<Failure> refusal = DocumentCapacity::contentRefusalNow(content))
+        return *refusal;
+    TextFile::Decoded decoded = TextFile::decode(content);
+    content = QByteArray(); // the file's bytes are not needed while the document fills
+    box.setText(decoded.text);
+    return decoded.encoding;
+}
+
+} // namespace
 
 void Form1::FileOpen()
 {
@@ -27,12 +50,15 @@ void Form1::OpenFile()
     std::optional<Failure> failure;
     {
         const BusyPointer busy;
-        Result<QByteArray> bytes = FileSystem::readWholeFile(App.CurrentFileName);
-        if (bytes) {
-            RichTextBox1->setTextRTF(bytes.value());
+        // A file the document can't hold is refused before it is read.
+        Result<QByteArray> bytes = FileSystem::readWholeFile(App.CurrentFileName, DocumentCapacity::refusalNow);
+        const Result<TextEncoding> loaded =
+            bytes ? loadDocument(*RichTextBox1, std::move(bytes).value()) : Result<TextEncoding>(bytes.failure());
+        if (loaded) {
+            encoding_ = loaded.value();
             failure = ShowFileStatus();
         } else {
-            failure = bytes.failure();
+            failure = loaded.failure();
         }
     }
     if (!failure) {

@@ -6,27 +6,63 @@
 #include "platform/system/FileSystem.h"
 #include "platform/system/ModalHost.h"
 #include "platform/text/Codec8Bit.h"
+#include "platform/text/TextEncoding.h"
 #include "ui/Form1.h"
 
 namespace {
 
 // The document as its file holds it: the plain text, CR LF between lines and one at
-// the end, one byte a character.
-Codec8Bit::Encoded documentBytes(const RichTextBox& box)
+// the end.
+QString documentText(const RichTextBox& box)
 {
     const BusyPointer busy;
-    return Codec8Bit::encode(QString(box.Text() + QLatin1String("\r\n")));
+    return box.Text() + QLatin1String("\r\n");
 }
 
-// Characters the file's character set has no byte for become question marks, but
-// only once the user has agreed to it.
-bool acceptLostCharacters(Form1& form, const Codec8Bit::Encoded& encoded)
+Codec8Bit::Encoded encoded(QStringView text, TextEncoding encoding)
 {
-    if (encoded.unmappable == 0)
-        return true;
+    const BusyPointer busy;
+    return TextFile::encode(text, encoding);
+}
+
+// The first different characters of the text that the 8-bit set has no byte for, as
+// the question shows them, with an ellipsis when there are more.
+QString charactersOutsideTheSet(QStringView text)
+{
+    constexpr qsizetype Shown = 10;
+    QList<char32_t> seen;
+    QString shown;
+    for (qsizetype i = 0; i < text.size() && seen.size() <= Shown; ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const QStringView character = text.sliced(i, pair ? 2 : 1);
+        if (pair)
+            ++i;
+        if (Codec8Bit::canEncode(character))
+            continue;
+        const char32_t code = pair ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+        if (seen.contains(code))
+            continue;
+        seen.append(code);
+        if (seen.size() > Shown) {
+            shown += QStringLiteral(" \u2026");
+            break;
+        }
+        if (!shown.isEmpty())
+            shown += QLatin1Char(' ');
+        shown += character;
+    }
+    return shown;
+}
+
+// Nothing is saved as question marks: an 8-bit document with characters the set can't
+// hold is written as UTF-8 if the user agrees, and not at all otherwise.
+bool userTakesUtf8(Form1& form, QStringView text, qsizetype outside)
+{
+    const QString count = outside == 1 ? QStringLiteral("1 character") : QStringLiteral("%1 characters").arg(outside);
     const MessageBoxRequest question{
-        QStringLiteral("This document contains characters that cannot be saved in this file's character set. "
-                       "They will be saved as question marks. Save anyway?"),
+        QStringLiteral("%1 in this document can't be saved in this file's character set, %2: %3\n\n"
+                       "Save the file as UTF-8 instead? No saves nothing.")
+            .arg(count, TextFile::name(TextEncoding::EightBit), charactersOutsideTheSet(text)),
         DocumentFile::title(),
         MsgButtons::YesNo,
         MsgIcon::Exclamation,
@@ -84,14 +120,23 @@ bool Form1::SaveFileAs()
 
 bool Form1::writeDocument(const QString& path)
 {
-    const Codec8Bit::Encoded encoded = documentBytes(*RichTextBox1);
-    if (!acceptLostCharacters(*this, encoded))
-        return false;
+    Codec8Bit::Encoded bytes;
+    {
+        const QString text = documentText(*RichTextBox1);
+        bytes = encoded(text, encoding_);
+        if (bytes.unmappable > 0) {
+            if (!userTakesUtf8(*this, text, bytes.unmappable))
+                return false;
+            // The user's choice holds from now on, for this save and the next.
+            encoding_ = TextEncoding::Utf8;
+            bytes = encoded(text, encoding_);
+        }
+    }
     // After a failed write the path stays the document's name, so the next Save
     // tries it again without a dialog; the old file is left as it was, and the user
     // is told.
     App.CurrentFileName = path;
-    if (std::optional<Failure> failure = writeBytes(App.CurrentFileName, encoded.bytes)) {
+    if (std::optional<Failure> failure = writeBytes(App.CurrentFileName, bytes.bytes)) {
         ShowError(*failure, DocumentFile::title());
         return false;
     }

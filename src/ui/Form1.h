@@ -2,6 +2,7 @@
 
 #include "platform/system/CommonDialog.h"
 #include "platform/system/Failure.h"
+#include "platform/text/TextEncoding.h"
 #include "platform/widgets/ImageList.h"
 
 #include <QMainWindow>
@@ -117,6 +118,10 @@ private:
     bool saveDocument();
     // Writes the document as its file holds it to the path, which becomes its name.
     bool writeDocument(const QString& path);
+    // The character set of the document's file, which Save writes it in: the one its
+    // bytes showed when it was read; the 8-bit set for a new document and for one read
+    // from Rich Text Format.
+    TextEncoding encoding_ = TextEncoding::EightBit;
 
     ModalHost& host_;
     // The outer geometry CenterForm chose, in twips; applied again when the window

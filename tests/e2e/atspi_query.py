@@ -4,6 +4,7 @@ learn of one of its objects, found by name (and role name, when given).
   atspi_query.py PID extents NAME [ROLE]      x y width height on the screen
   atspi_query.py PID attributes NAME OFFSET   the text attributes at OFFSET, one a line
   atspi_query.py PID children NAME [ROLE]     the names of its children, one a line
+  atspi_query.py PID text NAME [ROLE]         all of its text
 """
 import sys
 
@@ -71,6 +72,9 @@ def main():
     elif what == "children":
         for child in children(bus, *found):
             print(str(node(bus, *child).Get(ACCESSIBLE, "Name", dbus_interface=PROPERTIES)))
+    elif what == "text":
+        text = accessible.GetText(dbus.Int32(0), dbus.Int32(-1), dbus_interface="org.a11y.atspi.Text")
+        sys.stdout.write(str(text))
     else:
         return 2
     return 0

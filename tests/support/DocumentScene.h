@@ -44,10 +44,15 @@ inline MessageBoxRequest saveWasCanceled()
     return {QStringLiteral("Save Was Canceled"), QStringLiteral("Corvana"), MsgButtons::OK, MsgIcon::None, {}, 0};
 }
 
-inline MessageBoxRequest characterSetQuestion()
+// The question before an 8-bit file is written with characters the set can't hold:
+// how many there are, and the different ones as the question lists them.
+inline MessageBoxRequest characterSetQuestion(int count, const QString& listed)
 {
-    return {QStringLiteral("This document contains characters that cannot be saved in this file's character set. "
-                           "They will be saved as question marks. Save anyway?"),
+    const QString many = count == 1 ? QStringLiteral("1 character") : QStringLiteral("%1 characters").arg(count);
+    return {many +
+                QStringLiteral(" in this document can't be saved in this file's character set, Western European "
+                               "(Windows-1252): ") +
+                listed + QStringLiteral("\n\nSave the file as UTF-8 instead? No saves nothing."),
             QStringLiteral("Corvana"),
             MsgButtons::YesNo,
             MsgIcon::Exclamation,
@@ -61,7 +66,8 @@ inline MessageBoxRequest errorBox(int number)
 }
 
 // A message box by a short name: "prompt", "No File Selected", "Save Was Canceled",
-// "charset" or "error 76".
+// "charset Ω" (one character outside the 8-bit set), "charset 3: Ж ш" (three, two of
+// them different) or "error 76".
 inline MessageBoxRequest message(const QString& name)
 {
     if (name == QLatin1String("prompt"))
@@ -70,8 +76,13 @@ inline MessageBoxRequest message(const QString& name)
         return noFileSelected();
     if (name == QLatin1String("Save Was Canceled"))
         return saveWasCanceled();
-    if (name == QLatin1String("charset"))
-        return characterSetQuestion();
+    if (name.startsWith(QLatin1String("charset "))) {
+        const QString rest = name.mid(8);
+        const qsizetype colon = rest.indexOf(QLatin1String(": "));
+        if (colon < 0)
+            return characterSetQuestion(int(rest.count(QLatin1Char(' ')) + 1), rest);
+        return characterSetQuestion(rest.left(colon).toInt(), rest.mid(colon + 2));
+    }
     if (name.startsWith(QLatin1String("error ")))
         return errorBox(name.mid(6).toInt());
     qFatal("unknown message %s", qPrintable(name));

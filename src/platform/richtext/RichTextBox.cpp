@@ -1,5 +1,6 @@
 #include "platform/richtext/RichTextBox.h"
 
+#include "platform/richtext/DocumentCapacity.h"
 #include "platform/richtext/DocumentLayout.h"
 #include "platform/richtext/PlainText.h"
 #include "platform/richtext/TextSearch.h"
@@ -302,13 +303,17 @@ int RichTextBox::Find(const QString& text, int start, int end, int options)
     return int(at);
 }
 
-std::optional<Failure> RichTextBox::LoadFile(const QString& path)
+Result<TextEncoding> RichTextBox::LoadFile(const QString& path)
 {
-    Result<QByteArray> bytes = FileSystem::readWholeFile(path);
+    Result<QByteArray> bytes = FileSystem::readWholeFile(path, DocumentCapacity::refusalNow);
     if (!bytes)
         return bytes.failure();
-    setText(Codec8Bit::decode(bytes.value()));
-    return std::nullopt;
+    if (std::optional<Failure> refusal = DocumentCapacity::contentRefusalNow(bytes.value()))
+        return *refusal;
+    TextFile::Decoded decoded = TextFile::decode(bytes.value());
+    bytes = QByteArray(); // the file's bytes are not needed while the document fills
+    setText(decoded.text);
+    return decoded.encoding;
 }
 
 void RichTextBox::Refresh()

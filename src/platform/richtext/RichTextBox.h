@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/system/Failure.h"
+#include "platform/text/TextEncoding.h"
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
@@ -52,8 +53,10 @@ public:
     // Returns the match's position and selects it, or -1.
     int Find(const QString& text, int start, int end = -1, int options = 0);
 
-    // Loads a file as plain text (markup shows as characters), replacing the document.
-    std::optional<Failure> LoadFile(const QString& path);
+    // Loads a file as plain text (markup shows as characters), replacing the document;
+    // the character set is the one its bytes show. Returns that set. A file the
+    // document can't hold is refused before it is read.
+    Result<TextEncoding> LoadFile(const QString& path);
 
     // The number of positions in the document (a line break counting one).
     int TextLength() const;

@@ -304,11 +304,46 @@ char16_t symbolCharacter(unsigned char byte)
     return byte < 0x20 ? shown(byte) : SymbolSet[byte - 0x20];
 }
 
+int forSymbolFont(QStringView name)
+{
+    if (name.startsWith(u"Symbol", Qt::CaseInsensitive))
+        return Symbol;
+    if (name.compare(u"Wingdings", Qt::CaseInsensitive) == 0)
+        return Wingdings;
+    return PictureFont;
+}
+
+char16_t wingdingsCharacter(unsigned char byte)
+{
+    switch (byte) {
+    case 0x46: return 0x261E; // a hand pointing right
+    case 0x4A: return 0x263A; // a smiling face
+    case 0x4C: return 0x2639; // a frowning face
+    case 0x6C: return 0x25CF; // a black circle
+    case 0x6E: return 0x25A0; // a black square
+    case 0x6F: return 0x25A1; // a white square
+    case 0x71: return 0x2751; // a shadowed white square
+    case 0x76: return 0x2756; // a black diamond minus a white X
+    case 0xA7: return 0x25AA; // a small black square: Word's third-level bullet
+    case 0xA8: return 0x25FB; // a white medium square
+    case 0xD8: return 0x27A2; // an arrowhead
+    case 0xFC: return 0x2714; // a check mark
+    default: return 0;
+    }
+}
+
 Decoder::Decoder(int codePage) : codePage_(codePage)
 {
     if (codePage == Symbol) {
         for (int b = 0; b < 256; ++b)
             table_[b] = symbolCharacter(static_cast<unsigned char>(b));
+        return;
+    }
+    if (codePage == Wingdings || codePage == PictureFont) {
+        for (int b = 0x20; b < 256; ++b) {
+            const char16_t known = codePage == Wingdings ? wingdingsCharacter(static_cast<unsigned char>(b)) : 0;
+            table_[b] = known ? known : char16_t(0xF000 + b);
+        }
         return;
     }
     if (isDoubleByte(codePage)) {

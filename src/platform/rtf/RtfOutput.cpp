@@ -48,12 +48,17 @@ void RtfOutput::setCharFormat(const QTextCharFormat& format)
         spans_.pop_back();
 }
 
-void RtfOutput::openHeldParagraph()
+void RtfOutput::beforeContent()
 {
     if (breakHeld_) {
         breakHeld_ = false;
         run_.append(QChar::ParagraphSeparator);
         hasContent_ = false;
+    }
+    if (!separatorHeld_.isNull()) {
+        run_.append(separatorHeld_);
+        separatorHeld_ = QChar();
+        hasContent_ = true;
     }
 }
 
@@ -61,7 +66,7 @@ void RtfOutput::appendText(QStringView text)
 {
     if (text.isEmpty())
         return;
-    openHeldParagraph();
+    beforeContent();
     run_.append(text);
     hasContent_ = true;
     documentEmpty_ = false;
@@ -71,7 +76,7 @@ void RtfOutput::appendText(QStringView text)
 
 void RtfOutput::appendChar(QChar c)
 {
-    openHeldParagraph();
+    beforeContent();
     run_.append(c);
     hasContent_ = true;
     documentEmpty_ = false;
@@ -79,7 +84,7 @@ void RtfOutput::appendChar(QChar c)
 
 QChar* RtfOutput::reserve(qsizetype n)
 {
-    openHeldParagraph();
+    beforeContent();
     if (run_.size() >= RunLimit)
         flush();
     const qsizetype size = run_.size();
@@ -100,7 +105,7 @@ void RtfOutput::commit(qsizetype written)
 
 void RtfOutput::appendImage(const QTextImageFormat& image)
 {
-    openHeldParagraph();
+    beforeContent();
     flush();
     cursor_.insertImage(image);
     hasContent_ = true;
@@ -164,7 +169,8 @@ void RtfOutput::applyBlockFormat(const QTextBlockFormat& block)
 
 void RtfOutput::endParagraph(const QTextBlockFormat& block, const QTextCharFormat& mark)
 {
-    openHeldParagraph();
+    separatorHeld_ = QChar();
+    beforeContent();
     applyBlockFormat(block);
     if (!hasContent_) {
         flush();
@@ -172,6 +178,33 @@ void RtfOutput::endParagraph(const QTextBlockFormat& block, const QTextCharForma
     }
     breakHeld_ = true;
     documentEmpty_ = false;
+}
+
+void RtfOutput::endParagraphInCell()
+{
+    if (separatorHeld_.isNull() && !paragraphIsEmpty())
+        separatorHeld_ = u' ';
+}
+
+void RtfOutput::endCell()
+{
+    // An empty cell before this one: its separator is written now.
+    if (separatorHeld_ == u'\t') {
+        beforeContent();
+        documentEmpty_ = false;
+    }
+    separatorHeld_ = u'\t';
+}
+
+void RtfOutput::endNestedRow()
+{
+    if (!separatorHeld_.isNull())
+        separatorHeld_ = u' ';
+}
+
+void RtfOutput::endRow(const QTextBlockFormat& block, const QTextCharFormat& mark)
+{
+    endParagraph(block, mark);
 }
 
 void RtfOutput::finish(const QTextBlockFormat& block, const QTextCharFormat& mark)

@@ -42,12 +42,22 @@ public:
     // Whether nothing was shown since the last paragraph mark.
     bool paragraphIsEmpty() const { return breakHeld_ || !hasContent_; }
 
+    // Tables, until the document shows them as grids: a row is one paragraph whose cells
+    // are separated by tabs, and the paragraphs of a cell (and the rows of a table nested
+    // in it) by blanks. A separator is written once something follows it, so that a
+    // row's last cells, when empty, add nothing. The reader tells where each ends.
+    void endParagraphInCell();
+    void endCell();
+    void endNestedRow();
+    void endRow(const QTextBlockFormat& block, const QTextCharFormat& mark);
+
     // Gives the last paragraph its format, when it has no mark of its own, and writes
     // out what is held back.
     void finish(const QTextBlockFormat& block, const QTextCharFormat& mark);
 
 private:
-    void openHeldParagraph();
+    // Writes the paragraph break and the cell separator held back, before what follows.
+    void beforeContent();
     void flush();
     void applyBlockFormat(const QTextBlockFormat& block);
 
@@ -66,6 +76,7 @@ private:
     std::vector<Span> spans_;
     QTextBlockFormat blockFormat_; // what the cursor's block has (or will have)
     qsizetype reserved_ = 0;
+    QChar separatorHeld_; // between cells or paragraphs in a cell
     bool breakHeld_ = false;
     bool hasContent_ = false; // the current paragraph has text or an image
     bool documentEmpty_ = true;

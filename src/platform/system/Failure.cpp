@@ -5,6 +5,7 @@ Failure makeFailure(int number)
     using namespace FailureNumber;
     const char* text = "Application-defined or object-defined error";
     switch (number) {
+    case OutOfMemory: text = "Out of memory"; break;
     case BadFileName: text = "Bad file name or number"; break;
     case FileNotFound: text = "File not found"; break;
     case DeviceIO: text = "Device I/O error"; break;

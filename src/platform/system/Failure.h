@@ -16,6 +16,7 @@ struct Failure {
 
 // Failure numbers the editor reports and tests.
 namespace FailureNumber {
+constexpr int OutOfMemory = 7;
 constexpr int BadFileName = 52;
 constexpr int FileNotFound = 53;
 constexpr int DeviceIO = 57;

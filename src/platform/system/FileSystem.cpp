@@ -156,7 +156,7 @@ std::optional<Failure> writeInPlace(const QString& path, const QByteArray& nativ
 
 namespace FileSystem {
 
-Result<QByteArray> readWholeFile(const QString& path)
+Result<QByteArray> readWholeFile(const QString& path, std::optional<Failure> (*refuse)(qint64 size))
 {
     if (path.isEmpty())
         return makeFailure(FailureNumber::FileNotFound);
@@ -172,6 +172,9 @@ Result<QByteArray> readWholeFile(const QString& path)
         return failureForErrno(errno, path);
     if (S_ISDIR(st.st_mode))
         return makeFailure(FailureNumber::PathFileAccess);
+    if (refuse)
+        if (std::optional<Failure> refusal = refuse(qint64(st.st_size)))
+            return *refusal;
 
     // The file's length, read in one read (a short read from the kernel is continued).
     QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);

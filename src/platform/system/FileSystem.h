@@ -13,8 +13,9 @@
 namespace FileSystem {
 
 // The whole file: its length, read in one read. A pipe or device reads as empty rather
-// than waiting for a writer.
-Result<QByteArray> readWholeFile(const QString& path);
+// than waiting for a writer. A file that `refuse` finds too large by its size (its
+// failure, or nothing) is refused before anything is read.
+Result<QByteArray> readWholeFile(const QString& path, std::optional<Failure> (*refuse)(qint64 size) = nullptr);
 
 // Replaces the file whole. The bytes go to a temporary file beside it that takes the
 // old file's place, with its permissions, only once everything is written, so a failed

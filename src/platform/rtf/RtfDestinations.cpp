@@ -1,0 +1,118 @@
+#include "platform/rtf/RtfReaderPrivate.h"
+
+#include <algorithm>
+
+// Destinations: where a group's text goes. The font, colour and style tables of the
+// header are read here; groups that are not part of the body are skipped whole.
+
+namespace rtf {
+
+void Reader::destination(Kw kw)
+{
+    GroupState& s = state();
+    switch (kw) {
+    case Kw::FontTbl:
+        s.destination = Destination::FontTable;
+        fontNumber_ = -1;
+        break;
+    case Kw::ColorTbl:
+        s.destination = Destination::ColorTable;
+        colors_.clear();
+        red_ = green_ = blue_ = 0;
+        colorGiven_ = false;
+        break;
+    case Kw::StyleSheet: s.destination = Destination::StyleSheet; break;
+    case Kw::Pict:
+        s.destination = Destination::Picture;
+        blip_ = Blip::None;
+        pictureData_.clear();
+        pictureBinary_ = false;
+        picW_ = picH_ = picWGoal_ = picHGoal_ = 0;
+        picScaleX_ = picScaleY_ = 100;
+        break;
+    case Kw::NonShpPict:
+    case Kw::SkipDest: skipDepth_ = 1; break;
+    case Kw::ShellDest: s.destination = Destination::Shell; break;
+    case Kw::BodyDest:
+        if (s.destination == Destination::Body || s.destination == Destination::Shell)
+            s.destination = Destination::Body;
+        break;
+    case Kw::ShapeText:
+        // Until shapes are drawn in their place, a text box is a paragraph of its own
+        // where its shape is anchored.
+        if (s.destination == Destination::Body || s.destination == Destination::Shell) {
+            s.destination = Destination::Body;
+            if (!out_.paragraphIsEmpty())
+                paragraphBreak();
+        }
+        break;
+    default: break;
+    }
+}
+
+void Reader::colorTable(Kw kw, int p)
+{
+    if (state().destination != Destination::ColorTable)
+        return;
+    const int v = std::clamp(p, 0, 255);
+    (kw == Kw::Red ? red_ : kw == Kw::Green ? green_ : blue_) = v;
+    colorGiven_ = true;
+}
+
+void Reader::fontTableText(QByteArrayView bytes)
+{
+    for (char b : bytes)
+        fontTableByte(static_cast<unsigned char>(b));
+}
+
+void Reader::fontTableByte(unsigned char byte)
+{
+    if (fontNumber_ < 0 || fontNameDone_)
+        return;
+    if (byte == ';') {
+        finishFontEntry();
+        return;
+    }
+    if (fontName_.size() < 256)
+        fontName_.append(static_cast<char>(byte));
+}
+
+QString Reader::fontNameDecoded()
+{
+    // The name's bytes are in the font's own code page; a symbol font's name is in
+    // Western letters, not its pictures.
+    const int codePage = fontCodePage_.value_or(documentCodePage_);
+    RtfCodePage::Decoder decoder(codePage == RtfCodePage::Symbol ? RtfCodePage::Western : codePage);
+    QString name = decoder.decode(fontName_);
+    fontName_.clear();
+    return name;
+}
+
+void Reader::finishFontEntry()
+{
+    fontNameDone_ = true;
+    fontNameText_ += fontNameDecoded();
+    Font& font = fonts_[fontNumber_];
+    font.name = fontNameText_.trimmed();
+    fontNameText_.clear();
+    font.codePage = fontCodePage_;
+    if (font.codePage == RtfCodePage::Symbol)
+        font.codePage = RtfCodePage::forSymbolFont(font.name);
+    charFormatsChanged(); // formats made before the table may name this font
+}
+
+void Reader::colorTableText(QByteArrayView bytes)
+{
+    for (char b : bytes) {
+        if (b != ';')
+            continue;
+        if (colors_.size() < 65536) {
+            colors_.push_back(colorGiven_ ? std::optional<QColor>(QColor(red_, green_, blue_)) : std::nullopt);
+        }
+        red_ = green_ = blue_ = 0;
+        colorGiven_ = false;
+    }
+    charFormatsChanged();
+}
+
+} // namespace rtf

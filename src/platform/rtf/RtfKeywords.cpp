@@ -1,0 +1,123 @@
+#include "platform/rtf/RtfKeywords.h"
+
+#include <initializer_list>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace rtf {
+
+namespace {
+
+using Words = std::initializer_list<std::pair<std::string_view, Kw>>;
+
+std::unordered_map<std::string_view, Keyword> makeTable()
+{
+    std::unordered_map<std::string_view, Keyword> t;
+    const auto add = [&t](KwKind kind, Words words) {
+        for (const auto& [word, kw] : words)
+            t.emplace(word, Keyword{kw, kind});
+    };
+    // clang-format off
+    add(KwKind::CharacterSet, {
+        {"ansi", Kw::Ansi}, {"mac", Kw::Mac}, {"pc", Kw::Pc}, {"pca", Kw::Pca}, {"ansicpg", Kw::AnsiCpg},
+        {"deff", Kw::Deff}, {"uc", Kw::Uc}, {"u", Kw::U}, {"cpg", Kw::Cpg}, {"fcharset", Kw::Fcharset},
+    });
+    add(KwKind::Destination, {
+        {"fonttbl", Kw::FontTbl}, {"colortbl", Kw::ColorTbl}, {"stylesheet", Kw::StyleSheet},
+        {"pict", Kw::Pict}, {"nonshppict", Kw::NonShpPict},
+        // Shown: an object's result, Unicode alternatives.
+        {"result", Kw::BodyDest}, {"ud", Kw::BodyDest},
+        // A shape's text box is shown where the shape is anchored.
+        {"shptxt", Kw::ShapeText},
+        // Text left out, but groups inside may be shown: pictures, results, nested rows,
+        // a shape's text box among its instructions.
+        {"shppict", Kw::ShellDest}, {"object", Kw::ShellDest}, {"upr", Kw::ShellDest},
+        {"shp", Kw::ShellDest}, {"shpinst", Kw::ShellDest}, {"nesttableprops", Kw::ShellDest},
+    });
+    add(KwKind::CharacterFormat, {
+        {"plain", Kw::Plain}, {"b", Kw::B}, {"i", Kw::I}, {"ul", Kw::Ul},
+        {"uld", Kw::UlDotted}, {"uldash", Kw::UlDash}, {"uldashd", Kw::UlDashDot},
+        {"uldashdd", Kw::UlDashDotDot}, {"uldb", Kw::Ul}, {"ulth", Kw::Ul}, {"ulw", Kw::Ul},
+        {"ulthd", Kw::UlDotted}, {"ulthdash", Kw::UlDash}, {"ulldash", Kw::UlDash},
+        {"ulthldash", Kw::UlDash}, {"ulthdashd", Kw::UlDashDot}, {"ulthdashdd", Kw::UlDashDotDot},
+        {"ulwave", Kw::UlWave}, {"ulhwave", Kw::UlWave}, {"ululdbwave", Kw::UlWave},
+        {"ulnone", Kw::UlNone}, {"strike", Kw::Strike}, {"striked", Kw::Strike},
+        {"caps", Kw::Caps}, {"scaps", Kw::SmallCaps}, {"v", Kw::V},
+        {"f", Kw::F}, {"fs", Kw::Fs}, {"cf", Kw::Cf}, {"cb", Kw::Cb}, {"chcbpat", Kw::Cb},
+        {"highlight", Kw::Highlight}, {"super", Kw::Super}, {"sub", Kw::Sub},
+        {"nosupersub", Kw::NoSuperSub}, {"up", Kw::Up}, {"dn", Kw::Dn}, {"cs", Kw::Cs},
+    });
+    add(KwKind::ParagraphFormat, {
+        {"pard", Kw::Pard}, {"ql", Kw::Ql}, {"qc", Kw::Qc}, {"qr", Kw::Qr}, {"qj", Kw::Qj},
+        {"qd", Kw::Qj}, {"li", Kw::Li}, {"lin", Kw::Li}, {"ri", Kw::Ri}, {"rin", Kw::Ri},
+        {"fi", Kw::Fi}, {"sb", Kw::Sb}, {"sa", Kw::Sa}, {"sl", Kw::Sl}, {"slmult", Kw::SlMult},
+        {"tx", Kw::Tx}, {"tb", Kw::Tx}, {"tqr", Kw::Tqr}, {"tqc", Kw::Tqc}, {"tqdec", Kw::Tqdec},
+        {"keep", Kw::Keep}, {"pagebb", Kw::PageBb}, {"s", Kw::S},
+        {"rtlpar", Kw::RtlPar}, {"ltrpar", Kw::LtrPar},
+    });
+    add(KwKind::Break, {
+        {"par", Kw::Par}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"page", Kw::Page},
+        {"column", Kw::Par}, {"sect", Kw::Sect}, {"sbknone", Kw::SbkNone}, {"sbkcol", Kw::SbkNone},
+        {"sbkpage", Kw::SbkOther}, {"sbkeven", Kw::SbkOther}, {"sbkodd", Kw::SbkOther},
+        {"chftn", Kw::FootnoteMark},
+    });
+    add(KwKind::Table, {
+        {"intbl", Kw::InTbl}, {"cell", Kw::Cell}, {"row", Kw::Row}, {"nestcell", Kw::NestCell},
+        {"nestrow", Kw::NestRow},
+    });
+    add(KwKind::List, {
+        {"listtable", Kw::ListTable}, {"list", Kw::List}, {"listlevel", Kw::ListLevel},
+        {"leveltext", Kw::LevelText}, {"levelnfc", Kw::LevelNfc}, {"levelnfcn", Kw::LevelNfc},
+        {"levelstartat", Kw::LevelStartAt}, {"levelfollow", Kw::LevelFollow}, {"listid", Kw::ListId},
+        {"listoverridetable", Kw::ListOverrideTable}, {"listoverride", Kw::ListOverride}, {"ls", Kw::Ls},
+        {"ilvl", Kw::Ilvl},
+        // The marker as the writing program showed it, or the older list's.
+        {"listtext", Kw::ListText}, {"pntext", Kw::ListText},
+    });
+    add(KwKind::Field, {{"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt}});
+    add(KwKind::ColorTable, {{"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue}});
+    add(KwKind::Picture, {
+        {"pngblip", Kw::PngBlip}, {"jpegblip", Kw::JpegBlip}, {"emfblip", Kw::OtherBlip},
+        {"wmetafile", Kw::OtherBlip}, {"macpict", Kw::OtherBlip}, {"dibitmap", Kw::OtherBlip},
+        {"wbitmap", Kw::OtherBlip}, {"pmmetafile", Kw::OtherBlip}, {"picw", Kw::PicW},
+        {"pich", Kw::PicH}, {"picwgoal", Kw::PicWGoal}, {"pichgoal", Kw::PicHGoal},
+        {"picscalex", Kw::PicScaleX}, {"picscaley", Kw::PicScaleY},
+    });
+    // Characters a word stands for.
+    for (const auto& [word, ch] : std::initializer_list<std::pair<std::string_view, char16_t>>{
+             {"emdash", 0x2014}, {"endash", 0x2013}, {"emspace", 0x2003}, {"enspace", 0x2002},
+             {"qmspace", 0x2005}, {"bullet", 0x2022}, {"lquote", 0x2018}, {"rquote", 0x2019},
+             {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"zwj", 0x200D}, {"zwnj", 0x200C},
+             {"ltrmark", 0x200E}, {"rtlmark", 0x200F}, {"zwbo", 0x200B}})
+        t.emplace(word, Keyword{Kw::Char, KwKind::Break, ch});
+    // Text that is not part of the body: document properties, headers, footers,
+    // notes, field instructions, index entries, bookmarks, drawing internals, the
+    // tables of lists, revisions and such, and text kept for readers without nested
+    // tables.
+    for (std::string_view name : {
+             "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
+             "footnote", "annotation", "pn", "pntxta", "pntxtb", "xe", "tc", "txe", "rxe", "bxe",
+             "comment", "author", "title", "subject", "operator", "keywords", "doccomm", "company",
+             "revtbl", "rsidtbl", "filetbl", "generator", "themedata",
+             "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "pgdsctbl", "template",
+             "userprops", "objdata", "objclass", "objname", "datafield", "formfield", "ftnsep", "ftnsepc",
+             "ftncn", "aftnsep", "aftnsepc", "aftncn", "nonesttables", "bkmkstart", "bkmkend", "sp", "sn", "sv", "do", "docvar", "protusertbl", "mmathPr", "passwordhash",
+             "wgrffmtfilter", "pgptbl", "private", "atnid", "atnauthor", "atndate", "atnref", "atrfstart",
+             "atrfend", "picprop", "blipuid", "background", "fchars", "lchars", "pxe", "ts", "tsrowd",
+             "listpicture", "fname", "panose", "falt"})
+        t.emplace(name, Keyword{Kw::SkipDest, KwKind::Destination});
+    // clang-format on
+    return t;
+}
+
+} // namespace
+
+const Keyword* findKeyword(QByteArrayView word)
+{
+    static const std::unordered_map<std::string_view, Keyword> table = makeTable();
+    const auto found = table.find(std::string_view(word.data(), std::size_t(word.size())));
+    return found == table.end() ? nullptr : &found->second;
+}
+
+} // namespace rtf

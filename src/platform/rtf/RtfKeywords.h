@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <cstdint>
+
+// The control words the RTF reader acts on, each with the kind of word it is: the
+// reader hands a word to the part that deals with its kind.
+namespace rtf {
+
+enum class KwKind : std::uint8_t {
+    CharacterSet,    // \ansi, \ansicpg, \uc, \u, a font's \fcharset
+    Destination,     // words that open a destination: tables of the header, skipped groups
+    CharacterFormat, // \b, \fs, \cf, ...
+    ParagraphFormat, // \pard, \ql, \li, \tx, ...
+    Break,           // sections, pages, paragraphs, lines and the characters named by words
+    Table,           // \intbl, \cell, \row and their nested forms
+    List,            // \listtable, \listoverridetable, \ls, \ilvl, \listtext
+    Field,           // \fldinst, \fldrslt
+    ColorTable,      // \red, \green, \blue
+    Picture,         // \pngblip, \picwgoal, ...
+};
+
+// clang-format off
+enum class Kw : std::uint8_t {
+    // character set
+    Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Cpg, Fcharset,
+    // destinations
+    FontTbl, ColorTbl, StyleSheet, Pict, SkipDest, ShellDest, BodyDest, NonShpPict, ShapeText,
+    // character formatting
+    Plain, B, I, Ul, UlDotted, UlDash, UlDashDot, UlDashDotDot, UlWave, UlNone, Strike, Caps, SmallCaps, V,
+    F, Fs, Cf, Cb, Highlight, Super, Sub, NoSuperSub, Up, Dn, Cs,
+    // paragraph formatting
+    Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Tqr, Tqc, Tqdec, Keep, PageBb, S, RtlPar, LtrPar,
+    // sections and breaks, and characters named by a word
+    Par, Line, Tab, Page, Sect, SbkNone, SbkOther, Char, FootnoteMark,
+    // tables
+    InTbl, Cell, Row, NestCell, NestRow,
+    // lists
+    ListTable, List, ListLevel, LevelText, LevelNfc, LevelStartAt, LevelFollow, ListId, ListOverrideTable,
+    ListOverride, Ls, Ilvl, ListText,
+    // fields
+    FldInst, FldRslt,
+    // colour table
+    Red, Green, Blue,
+    // pictures
+    PngBlip, JpegBlip, OtherBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
+};
+// clang-format on
+
+struct Keyword {
+    Kw kw;
+    KwKind kind;
+    char16_t ch = 0; // for Kw::Char
+};
+
+// The word's entry, or nothing for a word the reader does not act on.
+const Keyword* findKeyword(QByteArrayView word);
+
+} // namespace rtf

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "platform/rtf/RtfCodePage.h"
+#include "platform/rtf/RtfGroupStack.h"
+#include "platform/rtf/RtfKeywords.h"
+#include "platform/rtf/RtfOutput.h"
+#include "platform/rtf/RtfState.h"
+#include "platform/rtf/RtfTokenizer.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QTextDocument;
+
+namespace rtf {
+
+// Reads one document: the tokenizer's tokens go through the group-state stack to the
+// part that deals with each kind of control word, and the text shown goes to the
+// output. RtfReader.cpp holds the loop and the text; each kind of control word has a
+// file of its own.
+class Reader {
+public:
+    Reader(QByteArrayView rtf, QTextDocument& document) : tokens_(rtf), document_(document), out_(document) {}
+    void run();
+
+private:
+    using Token = RtfTokenizer::Token;
+
+    GroupState& state() { return groups_.top(); }
+    void endOfGroup(const GroupState& closed);
+
+    void controlWord(const Token& t);
+    void controlSymbol(char symbol);
+    void text(QByteArrayView bytes);
+    void hexByte(unsigned char byte);
+    void unicode(int value);
+
+    // One per kind of control word
+    void characterSet(Kw kw, const Token& t);
+    void destination(Kw kw);
+    void characterFormat(Kw kw, const Token& t);
+    void paragraphFormat(Kw kw, const Token& t);
+    void sectionsAndBreaks(const Keyword& k);
+    void table(Kw kw);
+    void list(Kw kw, const Token& t);
+    void field(Kw kw);
+    void colorTable(Kw kw, int value);
+    void picture(Kw kw, int value);
+
+    // Body text
+    bool showsText() { return state().destination == Destination::Body && !state().chars.hidden; }
+    RtfCodePage::Decoder& decoderFor(int fontNumber);
+    void prepareText();
+    void appendShown(QChar c);
+    void appendBodyBytes(QByteArrayView bytes);
+    void flushBytes();
+    void paragraphBreak();
+    void cellEnd();
+    void rowEnd();
+    void pageBreak();
+
+    // Formats
+    const Font* fontFor(int number) const;
+    QTextCharFormat charFormat(const CharState& c) const;
+    const QTextCharFormat& sharedCharFormat(const CharState& c);
+    void charFormatsChanged();
+    QTextBlockFormat blockFormat(const ParaState& p, bool pageBreak) const;
+    const QTextCharFormat& currentCharFormat();
+
+    // Tables of the header
+    void fontTableText(QByteArrayView bytes);
+    void fontTableByte(unsigned char byte);
+    void finishFontEntry();
+    QString fontNameDecoded();
+    void colorTableText(QByteArrayView bytes);
+    void pictureData(QByteArrayView hexOrBinary, bool binary);
+    void finishPicture();
+    void levelText(QStringView text);
+    void fieldInstructionText(QStringView text);
+    void endOfFieldInstruction();
+    void endOfListGroup(Destination closed, Destination outer);
+
+    // List markers made from the list table, for paragraphs without \listtext
+    void listMarker();
+    QString listMarkerText(int listId, const ListDefinition& list, int level);
+
+    RtfTokenizer tokens_;
+    QTextDocument& document_;
+    RtfOutput out_;
+    GroupStack groups_;
+    std::size_t skipDepth_ = 0; // > 0 inside a group that is left out
+    bool ignorable_ = false;    // after \*
+    bool groupOpening_ = false; // the next token is the first of its group (after \* at most)
+    bool opensGroup_ = false;   // the token at hand is
+    int unicodeSkipLeft_ = 0;
+
+    int documentCodePage_ = RtfCodePage::Western;
+    int defaultFont_ = 0;
+    std::unordered_map<int, Font> fonts_;
+    std::unordered_map<int, std::unique_ptr<RtfCodePage::Decoder>> decoders_;
+    std::vector<std::optional<QColor>> colors_;
+    std::unordered_map<int, Style> styles_;
+
+    // The character format last handed to the output, and the state it was made from.
+    std::optional<CharState> formatFor_;
+    QTextCharFormat format_;
+    // One format per state: equal formats share one instance, whose hash is then worked
+    // out once, and a run compares with the one before it by identity.
+    std::unordered_map<CharState, QTextCharFormat, CharStateHash> charFormats_;
+    // Bytes of a double-byte code page, decoded together so a character split over
+    // two \'hh decodes whole.
+    QByteArray pendingBytes_;
+    RtfCodePage::Decoder* pendingDecoder_ = nullptr;
+    bool pageBreakNext_ = false;
+    bool sectionBreaksPage_ = true;
+
+    // The font table entry being read
+    int fontNumber_ = -1;
+    QByteArray fontName_; // bytes not yet decoded
+    QString fontNameText_;
+    std::optional<int> fontCodePage_;
+    bool fontNameDone_ = false;
+    // The colour table entry being read
+    int red_ = 0, green_ = 0, blue_ = 0;
+    bool colorGiven_ = false;
+    // The style sheet entry being read
+    int styleNumber_ = 0;
+    // The picture being read
+    enum class Blip : std::uint8_t { None, Png, Jpeg, Other } blip_ = Blip::None;
+    QByteArray pictureData_;
+    bool pictureBinary_ = false; // the data came through \bin, not as hex digits
+    int picW_ = 0, picH_ = 0, picWGoal_ = 0, picHGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
+    int images_ = 0;
+    int footnotes_ = 0;
+
+    // Lists: definitions by \listid, \ls overrides naming them, and the numbers each list
+    // has reached at each level (below its start where the level has not begun).
+    std::unordered_map<int, ListDefinition> lists_;
+    std::unordered_map<int, int> listOverrides_;
+    std::unordered_map<int, std::array<int, ListLevels>> listCounters_;
+    // The list, level and override being read
+    ListDefinition readingList_;
+    int readingListId_ = 0;
+    int readingLevel_ = -1;
+    int overrideListId_ = 0;
+    int overrideLs_ = 0;
+    // The instruction of the field being read, and whether its result is shown already
+    // (from the instruction) and left out.
+    QString fieldInstruction_;
+    bool fieldResultShown_ = false;
+    // The paragraph has its marker: from \listtext, or made here. Reset at each paragraph end.
+    bool listMarkerDone_ = false;
+};
+
+} // namespace rtf
