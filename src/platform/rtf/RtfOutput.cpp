@@ -2,6 +2,7 @@
 
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
 
 #include <algorithm>
 
@@ -50,6 +51,12 @@ void RtfOutput::setCharFormat(const QTextCharFormat& format)
 
 void RtfOutput::beforeContent()
 {
+    if (showingTables()) {
+        if (inTable_ && !rowOpen_)
+            openRow();
+        else if (!inTable_ && afterRow_)
+            afterRow_ = false; // the table has ended: what follows goes after it
+    }
     if (breakHeld_) {
         breakHeld_ = false;
         run_.append(QChar::ParagraphSeparator);
@@ -106,6 +113,8 @@ void RtfOutput::commit(qsizetype written)
 void RtfOutput::appendImage(const QTextImageFormat& image)
 {
     beforeContent();
+    if (rowOpen_)
+        tablesFailed_ = true; // a row's cells are text alone
     flush();
     cursor_.insertImage(image);
     hasContent_ = true;
@@ -133,6 +142,9 @@ const QTextCharFormat& RtfOutput::mostUsedFormat() const
 
 void RtfOutput::flush()
 {
+    // A row's cells stay gathered until the row ends.
+    if (rowOpen_ && showingTables())
+        tablesFailed_ = true;
     if (!run_.isEmpty()) {
         if (spans_.size() == 1) {
             cursor_.insertText(run_, runFormat_);
@@ -169,6 +181,8 @@ void RtfOutput::applyBlockFormat(const QTextBlockFormat& block)
 
 void RtfOutput::endParagraph(const QTextBlockFormat& block, const QTextCharFormat& mark)
 {
+    if (rowOpen_ && showingTables())
+        tablesFailed_ = true; // a paragraph outside the table ends a row: a line as read
     separatorHeld_ = QChar();
     beforeContent();
     applyBlockFormat(block);
@@ -182,11 +196,16 @@ void RtfOutput::endParagraph(const QTextBlockFormat& block, const QTextCharForma
 
 void RtfOutput::endParagraphInCell()
 {
+    if (showingTables() && rowOpen_ && separatorHeld_.isNull() && !paragraphIsEmpty()) {
+        // A paragraph of its own in the cell; the rows of a nested table stay one line.
+        separatorHeld_ = QChar::ParagraphSeparator;
+        return;
+    }
     if (separatorHeld_.isNull() && !paragraphIsEmpty())
         separatorHeld_ = u' ';
 }
 
-void RtfOutput::endCell()
+void RtfOutput::endNestedCell()
 {
     // An empty cell before this one: its separator is written now.
     if (separatorHeld_ == u'\t') {
@@ -196,19 +215,217 @@ void RtfOutput::endCell()
     separatorHeld_ = u'\t';
 }
 
+void RtfOutput::endCell()
+{
+    if (!showingTables()) {
+        endNestedCell();
+        return;
+    }
+    if (!rowOpen_)
+        openRow();
+    if (showingTables())
+        cellEnds_.push_back(run_.size());
+    separatorHeld_ = QChar();
+}
+
 void RtfOutput::endNestedRow()
 {
     if (!separatorHeld_.isNull())
         separatorHeld_ = u' ';
 }
 
-void RtfOutput::endRow(const QTextBlockFormat& block, const QTextCharFormat& mark)
+void RtfOutput::endRow(const QTextBlockFormat& block, const QTextCharFormat& mark, const RtfRowDefinition& row)
 {
-    endParagraph(block, mark);
+    if (showingTables() && !rowOpen_)
+        openRow();
+    if (!showingTables()) {
+        endParagraph(block, mark);
+        return;
+    }
+    // Text after the last cell's end is a cell of its own, as it was a column of the line.
+    if (cellEnds_.empty() || cellEnds_.back() < run_.size())
+        cellEnds_.push_back(run_.size());
+    addRow(row);
+}
+
+void RtfOutput::openRow()
+{
+    // The table goes where the line of its first row would have begun. Its rows read as
+    // lines only when nothing but the table's own paragraph (one before a table at the
+    // start or after another table) lies between: an empty paragraph there would be
+    // taken for that one.
+    if (breakHeld_) {
+        flush();
+        const QTextBlock before = cursor_.block();
+        const bool afterTable = table_ && before.position() == table_->lastPosition() + 1;
+        if (before.length() == 1 && (before.position() == 0 || afterTable))
+            tablesFailed_ = true;
+        breakHeld_ = false;
+    } else if (!afterRow_ && hasContent_) {
+        tablesFailed_ = true; // the row would go on a line that began outside the table
+    }
+    if (tablesFailed_)
+        return;
+    flush();
+    separatorHeld_ = QChar();
+    cellEnds_.clear();
+    rowOpen_ = true;
+}
+
+void RtfOutput::insertRunPart(QTextCursor& cursor, qsizetype from, qsizetype to)
+{
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const qsizetype start = std::max(spans_[i].start, from);
+        const qsizetype end = std::min(i + 1 < spans_.size() ? spans_[i + 1].start : run_.size(), to);
+        if (start < end)
+            cursor.insertText(QStringView(run_).mid(start, end - start).toString(), spans_[i].format);
+    }
+}
+
+namespace {
+
+constexpr double TwipsPerPixel = 15.0;
+
+double pixels(int twips)
+{
+    return twips / TwipsPerPixel;
+}
+
+QTextTableFormat tableFormat(const RtfRowDefinition& row, int columns)
+{
+    QTextTableFormat format;
+    format.setCellSpacing(0);
+    format.setCellPadding(0);
+    format.setMargin(0);
+    format.setLeftMargin(pixels(row.left));
+    format.setBorder(row.border ? pixels(row.border->width) : 0);
+    format.setBorderBrush(row.border && row.border->color.isValid() ? QBrush(row.border->color) : QBrush(Qt::black));
+    format.setBorderStyle(row.border ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+    // Columns as wide as \cellx says, when every cell has a right edge past the one
+    // before; otherwise they share the room.
+    QList<QTextLength> widths;
+    int left = row.left;
+    for (int c = 0; c < columns && c < int(row.cells.size()); ++c) {
+        const int right = row.cells[std::size_t(c)].right;
+        if (right <= left)
+            break;
+        widths.append(QTextLength(QTextLength::FixedLength, pixels(right - left)));
+        left = right;
+    }
+    if (widths.size() == columns)
+        format.setColumnWidthConstraints(widths);
+    return format;
+}
+
+QTextTableCellFormat cellFormat(const RtfRowDefinition& row, const RtfCellDefinition* cell)
+{
+    QTextTableCellFormat format;
+    format.setLeftPadding(pixels(row.gap));
+    format.setRightPadding(pixels(row.gap));
+    format.setTopPadding(0);
+    format.setBottomPadding(0);
+    if (!cell)
+        return format;
+    const auto& pad = cell->padding;
+    if (pad[0])
+        format.setLeftPadding(pixels(*pad[0]));
+    if (pad[1])
+        format.setTopPadding(pixels(*pad[1]));
+    if (pad[2])
+        format.setRightPadding(pixels(*pad[2]));
+    if (pad[3])
+        format.setBottomPadding(pixels(*pad[3]));
+    if (cell->background.isValid())
+        format.setBackground(cell->background);
+    if (cell->vertical & Qt::AlignVCenter)
+        format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    else if (cell->vertical & Qt::AlignBottom)
+        format.setVerticalAlignment(QTextCharFormat::AlignBottom);
+    static constexpr std::array<QTextFormat::Property, 4> widths{
+        QTextFormat::TableCellLeftBorder, QTextFormat::TableCellTopBorder, QTextFormat::TableCellRightBorder,
+        QTextFormat::TableCellBottomBorder};
+    static constexpr std::array<QTextFormat::Property, 4> brushes{
+        QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellTopBorderBrush,
+        QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellBottomBorderBrush};
+    static constexpr std::array<QTextFormat::Property, 4> styles{
+        QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellTopBorderStyle,
+        QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellBottomBorderStyle};
+    for (std::size_t side = 0; side < 4; ++side) {
+        const std::optional<RtfBorder>& b = cell->borders[side];
+        if (!b)
+            continue;
+        format.setProperty(widths[side], pixels(b->width));
+        format.setProperty(brushes[side], QBrush(b->color.isValid() ? b->color : QColor(Qt::black)));
+        format.setProperty(
+            styles[side], int(b->width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None));
+    }
+    return format;
+}
+
+bool isEmptyCell(const QTextTableCell& cell)
+{
+    return cell.firstPosition() == cell.lastPosition();
+}
+
+} // namespace
+
+void RtfOutput::addRow(const RtfRowDefinition& row)
+{
+    const int columns = int(cellEnds_.size());
+    rowOpen_ = false;
+    int r = 0;
+    if (afterRow_ && table_ && table_->columns() == columns) {
+        r = table_->rows();
+        table_->appendRows(1);
+    } else {
+        // A row of another width starts a table of its own, right below.
+        table_ = cursor_.insertTable(1, columns, tableFormat(row, columns));
+    }
+    qsizetype from = 0;
+    for (int c = 0; c < columns; ++c) {
+        const QTextTableCell cell = table_->cellAt(r, c);
+        QTextCursor at = cell.firstCursorPosition();
+        insertRunPart(at, from, cellEnds_[std::size_t(c)]);
+        const RtfCellDefinition* definition = c < int(row.cells.size()) ? &row.cells[std::size_t(c)] : nullptr;
+        QTextTableCell(cell).setFormat(cellFormat(row, definition));
+        from = cellEnds_[std::size_t(c)];
+    }
+    // Merged cells: only those left empty are merged, so that no text moves between
+    // columns.
+    for (int c = 0; c < columns && c < int(row.cells.size()); ++c) {
+        const RtfCellDefinition& cell = row.cells[std::size_t(c)];
+        if (cell.mergeFirst) {
+            int span = 1;
+            while (c + span < columns && c + span < int(row.cells.size()) && row.cells[std::size_t(c + span)].merged &&
+                   isEmptyCell(table_->cellAt(r, c + span)))
+                ++span;
+            if (span > 1)
+                table_->mergeCells(r, c, 1, span);
+        } else if (cell.vMerged && r > 0 && isEmptyCell(table_->cellAt(r, c))) {
+            const QTextTableCell above = table_->cellAt(r - 1, c);
+            if (above.column() == c && above.columnSpan() == 1)
+                table_->mergeCells(above.row(), c, r - above.row() + 1, 1);
+        }
+    }
+    run_.resize(0);
+    spans_.clear();
+    spans_.push_back({0, runFormat_});
+    cellEnds_.clear();
+    separatorHeld_ = QChar();
+    cursor_.setPosition(table_->lastPosition() + 1);
+    blockFormat_ = cursor_.blockFormat();
+    afterRow_ = true;
+    breakHeld_ = false;
+    hasContent_ = false;
+    documentEmpty_ = false;
 }
 
 void RtfOutput::finish(const QTextBlockFormat& block, const QTextCharFormat& mark)
 {
+    // A row never ended, or a table at the very end, would not read as the lines it was
+    // read as: a table is followed by a paragraph of its own.
+    if (showingTables() && (rowOpen_ || (afterRow_ && !breakHeld_ && !hasContent_)))
+        tablesFailed_ = true;
     if (!breakHeld_ && hasContent_)
         applyBlockFormat(block);
     flush();
