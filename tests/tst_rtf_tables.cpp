@@ -98,7 +98,8 @@ private slots:
     void rowsOfAnotherCellCountStartATableOfTheirOwn();
     void plainTextIsTheLinesOfTabSeparatedCellsItWas_data();
     void plainTextIsTheLinesOfTabSeparatedCellsItWas();
-    void anEmptyParagraphBetweenTwoTablesKeepsThemAsLines();
+    void anEmptyParagraphBeforeATableKeepsItsLine();
+    void aTableThatEndsTheDocumentStaysLines();
 };
 
 void RtfTablesTest::wordRowsBecomeATableWithColumnsAtTheirCellBoundaries()
@@ -204,13 +205,27 @@ void RtfTablesTest::plainTextIsTheLinesOfTabSeparatedCellsItWas()
     QCOMPARE(box->Text(), expected);
 }
 
-void RtfTablesTest::anEmptyParagraphBetweenTwoTablesKeepsThemAsLines()
+void RtfTablesTest::anEmptyParagraphBeforeATableKeepsItsLine()
 {
-    // A table, one empty paragraph and a table: the document would take that paragraph
-    // for the one every table needs before it, and drop its line. The rows stay lines.
+    // A table, one empty paragraph and a table: the document needs a paragraph between
+    // two tables and reads an empty one there as nothing; the one read keeps its line.
     auto box = openInBox(QStringLiteral("empty-line-between-tables.rtf"));
+    const QList<QTextTable*> tables = tablesOf(*box->document());
+    QCOMPARE(tables.size(), 2);
+    QCOMPARE(box->Text(), QStringLiteral("a\tb\r\n\r\nc\td\r\nAfter"));
+    // The same before a table at the very start.
+    box->setTextRTF(fixture(QStringLiteral("empty-line-before-first-table.rtf")));
+    QCOMPARE(tablesOf(*box->document()).size(), 1);
+    QCOMPARE(box->Text(), QStringLiteral("\r\na\tb\r\nAfter"));
+}
+
+void RtfTablesTest::aTableThatEndsTheDocumentStaysLines()
+{
+    // A document keeps a paragraph after its last table, which would add a line to the
+    // text saved: the rows stay lines of tab-separated cells.
+    auto box = openInBox(QStringLiteral("table-at-the-end.rtf"));
     QVERIFY(tablesOf(*box->document()).isEmpty());
-    QCOMPARE(box->document()->blockCount(), 4);
+    QCOMPARE(box->Text(), QStringLiteral("Before\r\na\tb\r\nc\td"));
 }
 
 QTEST_MAIN(RtfTablesTest)

@@ -97,8 +97,8 @@ void appendLines(QTextFrame::iterator it, QString& text, bool& first)
     bool afterTable = false;
     for (bool firstItem = true; !it.atEnd(); ++it, firstItem = false) {
         const bool table = isTable(it);
-        const bool filler =
-            !it.currentFrame() && it.currentBlock().length() == 1 && (firstItem || afterTable) && nextIsTable(it);
+        const bool filler = !it.currentFrame() && it.currentBlock().length() == 1 && (firstItem || afterTable) &&
+                            nextIsTable(it) && !it.currentBlock().blockFormat().boolProperty(OwnLineProperty);
         afterTable = table;
         if (filler)
             continue;

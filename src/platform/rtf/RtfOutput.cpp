@@ -1,5 +1,7 @@
 #include "platform/rtf/RtfOutput.h"
 
+#include "platform/richtext/PlainText.h"
+
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTextTable>
@@ -250,16 +252,20 @@ void RtfOutput::endRow(const QTextBlockFormat& block, const QTextCharFormat& mar
 
 void RtfOutput::openRow()
 {
-    // The table goes where the line of its first row would have begun. Its rows read as
-    // lines only when nothing but the table's own paragraph (one before a table at the
-    // start or after another table) lies between: an empty paragraph there would be
-    // taken for that one.
+    // The table goes where the line of its first row would have begun: after the
+    // paragraph before it. An empty one at the start or after another table would be
+    // taken for the paragraph the document needs there, and lose its line, unless
+    // marked.
     if (breakHeld_) {
         flush();
         const QTextBlock before = cursor_.block();
         const bool afterTable = table_ && before.position() == table_->lastPosition() + 1;
-        if (before.length() == 1 && (before.position() == 0 || afterTable))
-            tablesFailed_ = true;
+        if (before.length() == 1 && (before.position() == 0 || afterTable)) {
+            QTextBlockFormat ownLine = before.blockFormat();
+            ownLine.setProperty(PlainText::OwnLineProperty, true);
+            cursor_.setBlockFormat(ownLine);
+            blockFormat_ = ownLine;
+        }
         breakHeld_ = false;
     } else if (!afterRow_ && hasContent_) {
         tablesFailed_ = true; // the row would go on a line that began outside the table
@@ -414,6 +420,11 @@ void RtfOutput::addRow(const RtfRowDefinition& row)
     separatorHeld_ = QChar();
     cursor_.setPosition(table_->lastPosition() + 1);
     blockFormat_ = cursor_.blockFormat();
+    if (blockFormat_.hasProperty(PlainText::OwnLineProperty)) {
+        // The paragraph after the table is split from the one before it: not marked.
+        blockFormat_.clearProperty(PlainText::OwnLineProperty);
+        cursor_.setBlockFormat(blockFormat_);
+    }
     afterRow_ = true;
     breakHeld_ = false;
     hasContent_ = false;
