@@ -96,6 +96,7 @@ private slots:
     void mergedCellsSpanTheirColumnsAndRows();
     void rowsDefinedOnlyAtTheirEndHaveTheirWidths();
     void rowsOfAnotherCellCountStartATableOfTheirOwn();
+    void aPictureInACellStaysInItsCell();
     void plainTextIsTheLinesOfTabSeparatedCellsItWas_data();
     void plainTextIsTheLinesOfTabSeparatedCellsItWas();
     void anEmptyParagraphBeforeATableKeepsItsLine();
@@ -182,6 +183,20 @@ void RtfTablesTest::rowsOfAnotherCellCountStartATableOfTheirOwn()
     QCOMPARE(tables[0]->columns(), 2);
     QCOMPARE(tables[1]->columns(), 3);
     QCOMPARE(box->Text(), QStringLiteral("Rows of two widths\r\na\tb\r\nc\td\te\r\nAfter"));
+}
+
+void RtfTablesTest::aPictureInACellStaysInItsCell()
+{
+    // A picture in a row used to make the whole document's rows lines.
+    auto box = openInBox(QStringLiteral("picture-in-cell.rtf"));
+    const QList<QTextTable*> tables = tablesOf(*box->document());
+    QCOMPARE(tables.size(), 1);
+    QTextCursor logo = tables.first()->cellAt(0, 0).firstCursorPosition();
+    logo.movePosition(QTextCursor::NextCharacter);
+    QVERIFY(logo.charFormat().isImageFormat());
+    QCOMPARE(logo.charFormat().toImageFormat().width(), 600 / 15.0);
+    QCOMPARE(cellText(tables.first(), 0, 1), QStringLiteral("Company"));
+    QCOMPARE(box->Text(), QStringLiteral("A logo in a cell\r\n\tCompany\r\nAfter"));
 }
 
 void RtfTablesTest::plainTextIsTheLinesOfTabSeparatedCellsItWas_data()

@@ -115,8 +115,17 @@ void RtfOutput::commit(qsizetype written)
 void RtfOutput::appendImage(const QTextImageFormat& image)
 {
     beforeContent();
-    if (rowOpen_)
-        tablesFailed_ = true; // a row's cells are text alone
+    if (rowOpen_ && showingTables()) {
+        // Gathered with the row's text: a picture is its object character in the
+        // picture's format.
+        const QTextCharFormat text = runFormat_;
+        setCharFormat(image);
+        run_.append(QChar::ObjectReplacementCharacter);
+        setCharFormat(text);
+        hasContent_ = true;
+        documentEmpty_ = false;
+        return;
+    }
     flush();
     cursor_.insertImage(image);
     hasContent_ = true;
