@@ -7,6 +7,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 // Text is inserted once this much is gathered, so memory stays bounded on huge input.
@@ -36,7 +37,7 @@ void RtfOutput::setCharFormat(const QTextCharFormat& format)
     if (format == runFormat_)
         return;
     if (spans_.back().start < run_.size()) {
-        if (spans_.size() < SpanLimit) {
+        if (spans_.size() < SpanLimit || gathering()) {
             runFormat_ = format;
             spans_.push_back({run_.size(), format});
             return;
@@ -56,8 +57,8 @@ void RtfOutput::beforeContent()
     if (showingTables()) {
         if (inTable_ && !rowOpen_)
             openRow();
-        else if (!inTable_ && afterRow_)
-            afterRow_ = false; // the table has ended: what follows goes after it
+        else if (!inTable_)
+            insertTables(); // the table has ended: what follows goes after it
     }
     if (breakHeld_) {
         breakHeld_ = false;
@@ -79,7 +80,7 @@ void RtfOutput::appendText(QStringView text)
     run_.append(text);
     hasContent_ = true;
     documentEmpty_ = false;
-    if (run_.size() >= RunLimit)
+    if (run_.size() >= RunLimit && !gathering())
         flush();
 }
 
@@ -94,7 +95,7 @@ void RtfOutput::appendChar(QChar c)
 QChar* RtfOutput::reserve(qsizetype n)
 {
     beforeContent();
-    if (run_.size() >= RunLimit)
+    if (run_.size() >= RunLimit && !gathering())
         flush();
     const qsizetype size = run_.size();
     run_.resize(size + n);
@@ -153,9 +154,11 @@ const QTextCharFormat& RtfOutput::mostUsedFormat() const
 
 void RtfOutput::flush()
 {
-    // A row's cells stay gathered until the row ends.
+    // A row's cells stay gathered until the row ends; rows until their table ends.
     if (rowOpen_ && showingTables())
         tablesFailed_ = true;
+    else if (showingTables())
+        insertTables();
     if (!run_.isEmpty()) {
         if (spans_.size() == 1) {
             cursor_.insertText(run_, runFormat_);
@@ -235,7 +238,7 @@ void RtfOutput::endCell()
     if (!rowOpen_)
         openRow();
     if (showingTables())
-        cellEnds_.push_back(run_.size());
+        rows_.back().cellEnds.push_back(run_.size());
     separatorHeld_ = QChar();
 }
 
@@ -254,9 +257,19 @@ void RtfOutput::endRow(const QTextBlockFormat& block, const QTextCharFormat& mar
         return;
     }
     // Text after the last cell's end is a cell of its own, as it was a column of the line.
-    if (cellEnds_.empty() || cellEnds_.back() < run_.size())
-        cellEnds_.push_back(run_.size());
-    addRow(row);
+    Row& last = rows_.back();
+    const qsizetype start = rows_.size() > 1 ? rows_[rows_.size() - 2].cellEnds.back() : 0;
+    if ((last.cellEnds.empty() ? start : last.cellEnds.back()) < run_.size() || last.cellEnds.empty())
+        last.cellEnds.push_back(run_.size());
+    last.definition = row;
+    rowOpen_ = false;
+    afterRow_ = true;
+    separatorHeld_ = QChar();
+    hasContent_ = false;
+    documentEmpty_ = false;
+    // A row of another cell count starts a table of its own, right below.
+    if (rows_.size() > 1 && rows_.front().cellEnds.size() != last.cellEnds.size())
+        insertTable();
 }
 
 void RtfOutput::openRow()
@@ -281,19 +294,26 @@ void RtfOutput::openRow()
     }
     if (tablesFailed_)
         return;
-    flush();
+    if (!afterRow_)
+        flush();
     separatorHeld_ = QChar();
-    cellEnds_.clear();
+    rows_.push_back({});
     rowOpen_ = true;
+    hasContent_ = false;
 }
 
 void RtfOutput::insertRunPart(QTextCursor& cursor, qsizetype from, qsizetype to)
 {
-    for (std::size_t i = 0; i < spans_.size(); ++i) {
-        const qsizetype start = std::max(spans_[i].start, from);
-        const qsizetype end = std::min(i + 1 < spans_.size() ? spans_[i + 1].start : run_.size(), to);
+    // The span that holds `from`, then those after it up to `to`.
+    auto it = std::upper_bound(spans_.begin(), spans_.end(), from,
+                               [](qsizetype at, const Span& span) { return at < span.start; });
+    if (it != spans_.begin())
+        --it;
+    for (; it != spans_.end() && it->start < to; ++it) {
+        const qsizetype start = std::max(it->start, from);
+        const qsizetype end = std::min(it + 1 != spans_.end() ? (it + 1)->start : run_.size(), to);
         if (start < end)
-            cursor.insertText(QStringView(run_).mid(start, end - start).toString(), spans_[i].format);
+            cursor.insertText(QStringView(run_).mid(start, end - start).toString(), it->format);
     }
 }
 
@@ -384,49 +404,67 @@ bool isEmptyCell(const QTextTableCell& cell)
 
 } // namespace
 
-void RtfOutput::addRow(const RtfRowDefinition& row)
+void RtfOutput::insertTables()
 {
-    const int columns = int(cellEnds_.size());
-    rowOpen_ = false;
-    int r = 0;
-    if (afterRow_ && table_ && table_->columns() == columns) {
-        r = table_->rows();
-        table_->appendRows(1);
-    } else {
-        // A row of another width starts a table of its own, right below.
-        table_ = cursor_.insertTable(1, columns, tableFormat(row, columns));
-    }
+    while (afterRow_)
+        insertTable();
+}
+
+void RtfOutput::insertTable()
+{
+    afterRow_ = false;
+    // Every row but a last one of another cell count.
+    std::size_t count = rows_.size();
+    if (count > 1 && rows_.back().cellEnds.size() != rows_.front().cellEnds.size())
+        --count;
+    const int columns = int(rows_.front().cellEnds.size());
+    table_ = cursor_.insertTable(int(count), columns, tableFormat(rows_.front().definition, columns));
     qsizetype from = 0;
-    for (int c = 0; c < columns; ++c) {
-        const QTextTableCell cell = table_->cellAt(r, c);
-        QTextCursor at = cell.firstCursorPosition();
-        insertRunPart(at, from, cellEnds_[std::size_t(c)]);
-        const RtfCellDefinition* definition = c < int(row.cells.size()) ? &row.cells[std::size_t(c)] : nullptr;
-        QTextTableCell(cell).setFormat(cellFormat(row, definition));
-        from = cellEnds_[std::size_t(c)];
-    }
-    // Merged cells: only those left empty are merged, so that no text moves between
-    // columns.
-    for (int c = 0; c < columns && c < int(row.cells.size()); ++c) {
-        const RtfCellDefinition& cell = row.cells[std::size_t(c)];
-        if (cell.mergeFirst) {
-            int span = 1;
-            while (c + span < columns && c + span < int(row.cells.size()) && row.cells[std::size_t(c + span)].merged &&
-                   isEmptyCell(table_->cellAt(r, c + span)))
-                ++span;
-            if (span > 1)
-                table_->mergeCells(r, c, 1, span);
-        } else if (cell.vMerged && r > 0 && isEmptyCell(table_->cellAt(r, c))) {
-            const QTextTableCell above = table_->cellAt(r - 1, c);
-            if (above.column() == c && above.columnSpan() == 1)
-                table_->mergeCells(above.row(), c, r - above.row() + 1, 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int r = int(i);
+        const RtfRowDefinition& row = rows_[i].definition;
+        for (int c = 0; c < columns; ++c) {
+            QTextTableCell cell = table_->cellAt(r, c);
+            QTextCursor at = cell.firstCursorPosition();
+            const qsizetype end = rows_[i].cellEnds[std::size_t(c)];
+            insertRunPart(at, from, end);
+            cell.setFormat(cellFormat(row, c < int(row.cells.size()) ? &row.cells[std::size_t(c)] : nullptr));
+            from = end;
+        }
+        // Merged cells: only those left empty are merged, so that no text moves between
+        // columns.
+        for (int c = 0; c < columns && c < int(row.cells.size()); ++c) {
+            const RtfCellDefinition& cell = row.cells[std::size_t(c)];
+            if (cell.mergeFirst) {
+                int span = 1;
+                while (c + span < columns && c + span < int(row.cells.size()) &&
+                       row.cells[std::size_t(c + span)].merged && isEmptyCell(table_->cellAt(r, c + span)))
+                    ++span;
+                if (span > 1)
+                    table_->mergeCells(r, c, 1, span);
+            } else if (cell.vMerged && r > 0 && isEmptyCell(table_->cellAt(r, c))) {
+                const QTextTableCell above = table_->cellAt(r - 1, c);
+                if (above.column() == c && above.columnSpan() == 1)
+                    table_->mergeCells(above.row(), c, r - above.row() + 1, 1);
+            }
         }
     }
-    run_.resize(0);
-    spans_.clear();
-    spans_.push_back({0, runFormat_});
-    cellEnds_.clear();
-    separatorHeld_ = QChar();
+    // What is left is the row of another cell count: it starts the next table.
+    run_.remove(0, from);
+    std::vector<Span> left;
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const qsizetype end = i + 1 < spans_.size() ? spans_[i + 1].start : std::numeric_limits<qsizetype>::max();
+        if (end > from)
+            left.push_back({std::max<qsizetype>(spans_[i].start - from, 0), spans_[i].format});
+    }
+    spans_ = std::move(left);
+    rows_.erase(rows_.begin(), rows_.begin() + std::ptrdiff_t(count));
+    for (Row& row : rows_) {
+        for (qsizetype& end : row.cellEnds)
+            end -= from;
+    }
+    afterRow_ = !rows_.empty();
+
     cursor_.setPosition(table_->lastPosition() + 1);
     blockFormat_ = cursor_.blockFormat();
     if (blockFormat_.hasProperty(PlainText::OwnLineProperty)) {
@@ -434,7 +472,6 @@ void RtfOutput::addRow(const RtfRowDefinition& row)
         blockFormat_.clearProperty(PlainText::OwnLineProperty);
         cursor_.setBlockFormat(blockFormat_);
     }
-    afterRow_ = true;
     breakHeld_ = false;
     hasContent_ = false;
     documentEmpty_ = false;
@@ -444,7 +481,7 @@ void RtfOutput::finish(const QTextBlockFormat& block, const QTextCharFormat& mar
 {
     // A row never ended, or a table at the very end, would not read as the lines it was
     // read as: a table is followed by a paragraph of its own.
-    if (showingTables() && (rowOpen_ || (afterRow_ && !breakHeld_ && !hasContent_)))
+    if (showingTables() && (rowOpen_ || afterRow_))
         tablesFailed_ = true;
     if (!breakHeld_ && hasContent_)
         applyBlockFormat(block);

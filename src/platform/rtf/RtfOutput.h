@@ -103,8 +103,13 @@ private:
     const QTextCharFormat& mostUsedFormat() const;
 
     bool showingTables() const { return tablesShown_ && !tablesFailed_; }
+    // Rows are gathered in run_, however long, until their table ends.
+    bool gathering() const { return showingTables() && (rowOpen_ || afterRow_); }
     void openRow();
-    void addRow(const RtfRowDefinition& row);
+    // Inserts the rows gathered as one table, all at once: a table grown row by row
+    // costs the whole table for every row.
+    void insertTable();
+    void insertTables(); // every row gathered
     // Inserts run_[from, to) at `cursor` in the formats of its spans.
     void insertRunPart(QTextCursor& cursor, qsizetype from, qsizetype to);
 
@@ -129,8 +134,12 @@ private:
     bool tablesShown_ = false;
     bool tablesFailed_ = false;
     bool inTable_ = false;
-    bool rowOpen_ = false;            // a row's cells are being gathered in run_
-    bool afterRow_ = false;           // the cursor is right after the table's last row
-    std::vector<qsizetype> cellEnds_; // in run_, of the open row's cells
-    QTextTable* table_ = nullptr;     // the last table added to, owned by the document
+    bool rowOpen_ = false;  // a row's cells are being gathered in run_
+    bool afterRow_ = false; // rows are gathered and the table may go on
+    struct Row {
+        std::vector<qsizetype> cellEnds; // in run_
+        RtfRowDefinition definition;
+    };
+    std::vector<Row> rows_;       // gathered, the open one last
+    QTextTable* table_ = nullptr; // the last table inserted, owned by the document
 };
