@@ -92,7 +92,7 @@ class RtfTablesTest : public QObject {
 
 private slots:
     void wordRowsBecomeATableWithColumnsAtTheirCellBoundaries();
-    void cellsKeepTheirShadingBordersAndVerticalAlignment();
+    void cellsKeepTheirShadingBordersAlignmentAndParagraphFormats();
     void mergedCellsSpanTheirColumnsAndRows();
     void rowsDefinedOnlyAtTheirEndHaveTheirWidths();
     void rowsOfAnotherCellCountStartATableOfTheirOwn();
@@ -125,7 +125,7 @@ void RtfTablesTest::wordRowsBecomeATableWithColumnsAtTheirCellBoundaries()
         verifyColumnsAt(table, row, {2880, 5760, 8640}, textLeft);
 }
 
-void RtfTablesTest::cellsKeepTheirShadingBordersAndVerticalAlignment()
+void RtfTablesTest::cellsKeepTheirShadingBordersAlignmentAndParagraphFormats()
 {
     auto box = openInBox(QStringLiteral("word-grid.rtf"));
     QTextTable* table = tablesOf(*box->document()).first();
@@ -141,6 +141,9 @@ void RtfTablesTest::cellsKeepTheirShadingBordersAndVerticalAlignment()
     const QTextTableCellFormat open = table->cellAt(0, 2).format().toTableCellFormat();
     QCOMPARE(open.bottomBorderStyle(), QTextFrameFormat::BorderStyle_None);
     QVERIFY(!open.hasProperty(QTextFormat::TableCellTopBorder));
+    // A cell's paragraphs keep their own formats.
+    QCOMPARE(cellBlock(table, 1, 1).blockFormat().alignment(), Qt::AlignHCenter);
+    QCOMPARE(cellBlock(table, 1, 0).blockFormat().alignment(), Qt::AlignLeft);
     // The middle column's text sits lower than the first's: its row is two lines high.
     QVERIFY(rectOf(cellBlock(table, 0, 1)).top() > rectOf(cellBlock(table, 0, 0)).top());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/richtext/PlainText.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTextTable>
@@ -66,6 +67,8 @@ void RtfOutput::beforeContent()
         hasContent_ = false;
     }
     if (!separatorHeld_.isNull()) {
+        if (separatorHeld_ == QChar::ParagraphSeparator && rowOpen_)
+            cellParagraphs_.emplace_back(run_.size(), heldBlockFormat_);
         run_.append(separatorHeld_);
         separatorHeld_ = QChar();
         hasContent_ = true;
@@ -208,11 +211,12 @@ void RtfOutput::endParagraph(const QTextBlockFormat& block, const QTextCharForma
     documentEmpty_ = false;
 }
 
-void RtfOutput::endParagraphInCell()
+void RtfOutput::endParagraphInCell(const QTextBlockFormat& block)
 {
     if (showingTables() && rowOpen_ && separatorHeld_.isNull() && !paragraphIsEmpty()) {
         // A paragraph of its own in the cell; the rows of a nested table stay one line.
         separatorHeld_ = QChar::ParagraphSeparator;
+        heldBlockFormat_ = block;
         return;
     }
     if (separatorHeld_.isNull() && !paragraphIsEmpty())
@@ -229,7 +233,7 @@ void RtfOutput::endNestedCell()
     separatorHeld_ = u'\t';
 }
 
-void RtfOutput::endCell()
+void RtfOutput::endCell(const QTextBlockFormat& block)
 {
     if (!showingTables()) {
         endNestedCell();
@@ -237,8 +241,10 @@ void RtfOutput::endCell()
     }
     if (!rowOpen_)
         openRow();
-    if (showingTables())
+    if (showingTables()) {
         rows_.back().cellEnds.push_back(run_.size());
+        cellParagraphs_.emplace_back(run_.size(), block);
+    }
     separatorHeld_ = QChar();
 }
 
@@ -259,8 +265,10 @@ void RtfOutput::endRow(const QTextBlockFormat& block, const QTextCharFormat& mar
     // Text after the last cell's end is a cell of its own, as it was a column of the line.
     Row& last = rows_.back();
     const qsizetype start = rows_.size() > 1 ? rows_[rows_.size() - 2].cellEnds.back() : 0;
-    if ((last.cellEnds.empty() ? start : last.cellEnds.back()) < run_.size() || last.cellEnds.empty())
+    if ((last.cellEnds.empty() ? start : last.cellEnds.back()) < run_.size() || last.cellEnds.empty()) {
         last.cellEnds.push_back(run_.size());
+        cellParagraphs_.emplace_back(run_.size(), block);
+    }
     last.definition = row;
     rowOpen_ = false;
     afterRow_ = true;
@@ -420,6 +428,7 @@ void RtfOutput::insertTable()
     const int columns = int(rows_.front().cellEnds.size());
     table_ = cursor_.insertTable(int(count), columns, tableFormat(rows_.front().definition, columns));
     qsizetype from = 0;
+    std::size_t paragraph = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const int r = int(i);
         const RtfRowDefinition& row = rows_[i].definition;
@@ -428,6 +437,14 @@ void RtfOutput::insertTable()
             QTextCursor at = cell.firstCursorPosition();
             const qsizetype end = rows_[i].cellEnds[std::size_t(c)];
             insertRunPart(at, from, end);
+            // Its paragraphs' formats: one at each separator, the last at its end.
+            for (QTextBlock b = cell.firstCursorPosition().block(); paragraph < cellParagraphs_.size(); b = b.next()) {
+                const auto& [ends, format] = cellParagraphs_[paragraph++];
+                if (b.blockFormat() != format)
+                    QTextCursor(b).setBlockFormat(format);
+                if (ends >= end)
+                    break;
+            }
             cell.setFormat(cellFormat(row, c < int(row.cells.size()) ? &row.cells[std::size_t(c)] : nullptr));
             from = end;
         }
@@ -463,6 +480,9 @@ void RtfOutput::insertTable()
         for (qsizetype& end : row.cellEnds)
             end -= from;
     }
+    cellParagraphs_.erase(cellParagraphs_.begin(), cellParagraphs_.begin() + std::ptrdiff_t(paragraph));
+    for (auto& [ends, format] : cellParagraphs_)
+        ends -= from;
     afterRow_ = !rows_.empty();
 
     cursor_.setPosition(table_->lastPosition() + 1);

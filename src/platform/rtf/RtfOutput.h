@@ -81,8 +81,8 @@ public:
     // at hand lies in a table.
     void setTablesShown(bool shown) { tablesShown_ = shown; }
     void setInTable(bool inTable) { inTable_ = inTable; }
-    void endParagraphInCell();
-    void endCell();
+    void endParagraphInCell(const QTextBlockFormat& block);
+    void endCell(const QTextBlockFormat& block);
     void endNestedCell();
     void endNestedRow();
     void endRow(const QTextBlockFormat& block, const QTextCharFormat& mark, const RtfRowDefinition& row);
@@ -140,6 +140,10 @@ private:
         std::vector<qsizetype> cellEnds; // in run_
         RtfRowDefinition definition;
     };
-    std::vector<Row> rows_;       // gathered, the open one last
+    std::vector<Row> rows_; // gathered, the open one last
+    // The formats of the cells' paragraphs, at the paragraph separator or cell end that
+    // ends each, in run_; the one of a paragraph whose separator is held.
+    std::vector<std::pair<qsizetype, QTextBlockFormat>> cellParagraphs_;
+    QTextBlockFormat heldBlockFormat_;
     QTextTable* table_ = nullptr; // the last table inserted, owned by the document
 };

@@ -144,7 +144,7 @@ void Reader::cellEnd()
     flushBytes();
     listMarkerDone_ = false;
     out_.setCharFormat(currentCharFormat());
-    out_.endCell();
+    out_.endCell(blockFormat(state().para, false));
 }
 
 void Reader::rowEnd()
