@@ -97,6 +97,7 @@ private slots:
     void rowsDefinedOnlyAtTheirEndHaveTheirWidths();
     void rowsOfAnotherCellCountStartATableOfTheirOwn();
     void aPictureInACellStaysInItsCell();
+    void aNestedTableStaysItsRowsLinesInItsOuterCell();
     void plainTextIsTheLinesOfTabSeparatedCellsItWas_data();
     void plainTextIsTheLinesOfTabSeparatedCellsItWas();
     void anEmptyParagraphBeforeATableKeepsItsLine();
@@ -200,6 +201,18 @@ void RtfTablesTest::aPictureInACellStaysInItsCell()
     QCOMPARE(logo.charFormat().toImageFormat().width(), 600 / 15.0);
     QCOMPARE(cellText(tables.first(), 0, 1), QStringLiteral("Company"));
     QCOMPARE(box->Text(), QStringLiteral("A logo in a cell\r\n\tCompany\r\nAfter"));
+}
+
+void RtfTablesTest::aNestedTableStaysItsRowsLinesInItsOuterCell()
+{
+    // The outer table is a table; the nested one is read as before, its rows one line
+    // of tab-separated cells in the outer cell, separated by blanks.
+    auto box = openInBox(QStringLiteral("nested-table.rtf"));
+    const QList<QTextTable*> tables = tablesOf(*box->document());
+    QCOMPARE(tables.size(), 1);
+    QCOMPARE(tables.first()->columns(), 2);
+    QCOMPARE(cellText(tables.first(), 0, 1), QStringLiteral("Kitchen\tHall Study\tPantry"));
+    QCOMPARE(box->Text(), QStringLiteral("Rooms\r\nGround floor\tKitchen\tHall Study\tPantry\r\nAfter"));
 }
 
 void RtfTablesTest::plainTextIsTheLinesOfTabSeparatedCellsItWas_data()
