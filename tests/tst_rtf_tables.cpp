@@ -97,7 +97,7 @@ private slots:
     void rowsDefinedOnlyAtTheirEndHaveTheirWidths();
     void rowsOfAnotherCellCountStartATableOfTheirOwn();
     void aPictureInACellStaysInItsCell();
-    void aNestedTableStaysItsRowsLinesInItsOuterCell();
+    void aNestedTableSitsInsideItsOuterCell();
     void plainTextIsTheLinesOfTabSeparatedCellsItWas_data();
     void plainTextIsTheLinesOfTabSeparatedCellsItWas();
     void anEmptyParagraphBeforeATableKeepsItsLine();
@@ -203,15 +203,28 @@ void RtfTablesTest::aPictureInACellStaysInItsCell()
     QCOMPARE(box->Text(), QStringLiteral("A logo in a cell\r\n\tCompany\r\nAfter"));
 }
 
-void RtfTablesTest::aNestedTableStaysItsRowsLinesInItsOuterCell()
+void RtfTablesTest::aNestedTableSitsInsideItsOuterCell()
 {
-    // The outer table is a table; the nested one is read as before, its rows one line
-    // of tab-separated cells in the outer cell, separated by blanks.
+    // A table nested in a cell used to be one line of tab-separated cells in it.
     auto box = openInBox(QStringLiteral("nested-table.rtf"));
     const QList<QTextTable*> tables = tablesOf(*box->document());
     QCOMPARE(tables.size(), 1);
-    QCOMPARE(tables.first()->columns(), 2);
-    QCOMPARE(cellText(tables.first(), 0, 1), QStringLiteral("Kitchen\tHall Study\tPantry"));
+    QTextTable* outer = tables.first();
+    QCOMPARE(outer->columns(), 2);
+    QCOMPARE(outer->childFrames().size(), 1);
+    auto* nested = qobject_cast<QTextTable*>(outer->childFrames().first());
+    QVERIFY(nested);
+    QCOMPARE(outer->cellAt(nested->firstPosition()).column(), 1);
+    QCOMPARE(nested->rows(), 2);
+    QCOMPARE(nested->columns(), 2);
+    QCOMPARE(cellText(nested, 0, 0), QStringLiteral("Kitchen"));
+    QCOMPARE(cellText(nested, 1, 1), QStringLiteral("Pantry"));
+    // Its columns from the outer cell's text, at its own \cellx, each with its padding.
+    const qreal textLeft = rectOf(box->document()->firstBlock()).left();
+    const qreal cellText = textLeft + Twips::toPixelsX(2880 + 108);
+    QVERIFY(qAbs(rectOf(cellBlock(nested, 0, 0)).left() - (cellText + Twips::toPixelsX(108))) <= onePixel);
+    QVERIFY(qAbs(rectOf(cellBlock(nested, 1, 1)).left() - (cellText + Twips::toPixelsX(1440 + 108))) <= onePixel);
+    // Its rows read as before: a line of tab-separated cells each, separated by blanks.
     QCOMPARE(box->Text(), QStringLiteral("Rooms\r\nGround floor\tKitchen\tHall Study\tPantry\r\nAfter"));
 }
 

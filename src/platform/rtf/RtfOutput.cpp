@@ -225,6 +225,28 @@ void RtfOutput::endParagraphInCell(const QTextBlockFormat& block)
 
 void RtfOutput::endNestedCell()
 {
+    if (!showingTables() || !rowOpen_) {
+        separateCells();
+        return;
+    }
+    if (!nestedOpen_) {
+        // The nested row begins with the paragraph its first cell ends, in this cell.
+        const qsizetype cellStart = rows_.back().cellEnds.empty()
+                                        ? (rows_.size() > 1 ? rows_[rows_.size() - 2].cellEnds.back() : 0)
+                                        : rows_.back().cellEnds.back();
+        const qsizetype floor = std::max(cellStart, nestedEnd_);
+        qsizetype start = run_.size();
+        while (start > floor && run_[start - 1] != QChar::ParagraphSeparator)
+            --start;
+        nested_.push_back({start, {}, {}});
+        nestedOpen_ = true;
+    }
+    nested_.back().cellEnds.push_back(run_.size());
+    separatorHeld_ = QChar();
+}
+
+void RtfOutput::separateCells()
+{
     // An empty cell before this one: its separator is written now.
     if (separatorHeld_ == u'\t') {
         beforeContent();
@@ -236,9 +258,11 @@ void RtfOutput::endNestedCell()
 void RtfOutput::endCell(const QTextBlockFormat& block)
 {
     if (!showingTables()) {
-        endNestedCell();
+        separateCells();
         return;
     }
+    if (nestedOpen_)
+        tablesFailed_ = true; // a nested row without its end
     if (!rowOpen_)
         openRow();
     if (showingTables()) {
@@ -248,8 +272,17 @@ void RtfOutput::endCell(const QTextBlockFormat& block)
     separatorHeld_ = QChar();
 }
 
-void RtfOutput::endNestedRow()
+void RtfOutput::endNestedRow(const RtfRowDefinition& row)
 {
+    if (showingTables() && rowOpen_) {
+        if (!nestedOpen_)
+            return;
+        nested_.back().definition = row;
+        nestedOpen_ = false;
+        nestedEnd_ = run_.size();
+        separatorHeld_ = QChar();
+        return;
+    }
     if (!separatorHeld_.isNull())
         separatorHeld_ = u' ';
 }
@@ -412,6 +445,43 @@ bool isEmptyCell(const QTextTableCell& cell)
 
 } // namespace
 
+bool RtfOutput::insertCellContent(QTextCursor& at, qsizetype from, qsizetype to, std::size_t& nested)
+{
+    const std::size_t first = nested;
+    while (nested < nested_.size() && nested_[nested].start < to) {
+        // Rows one after the other with as many cells make one table.
+        std::size_t last = nested;
+        const std::size_t columns = nested_[nested].cellEnds.size();
+        while (last + 1 < nested_.size() && nested_[last + 1].start == nested_[last].cellEnds.back() &&
+               nested_[last + 1].cellEnds.size() == columns && nested_[last + 1].start < to)
+            ++last;
+        qsizetype start = nested_[nested].start;
+        // The table goes after the paragraph before it, not into an empty one of its own.
+        const bool afterParagraph = start > from && run_[start - 1] == QChar::ParagraphSeparator;
+        insertRunPart(at, from, afterParagraph ? start - 1 : start);
+        const int rows = int(last - nested + 1);
+        QTextTable* table = at.insertTable(rows, int(columns), tableFormat(nested_[nested].definition, int(columns)));
+        for (int r = 0; r < rows; ++r) {
+            const NestedRow& row = nested_[nested + std::size_t(r)];
+            qsizetype cellFrom = row.start;
+            for (int c = 0; c < int(columns); ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor in = cell.firstCursorPosition();
+                insertRunPart(in, cellFrom, row.cellEnds[std::size_t(c)]);
+                const RtfRowDefinition& definition = row.definition;
+                cell.setFormat(cellFormat(
+                    definition, c < int(definition.cells.size()) ? &definition.cells[std::size_t(c)] : nullptr));
+                cellFrom = row.cellEnds[std::size_t(c)];
+            }
+        }
+        at.setPosition(table->lastPosition() + 1);
+        from = nested_[last].cellEnds.back();
+        nested = last + 1;
+    }
+    insertRunPart(at, from, to);
+    return nested > first;
+}
+
 void RtfOutput::insertTables()
 {
     while (afterRow_)
@@ -429,6 +499,7 @@ void RtfOutput::insertTable()
     table_ = cursor_.insertTable(int(count), columns, tableFormat(rows_.front().definition, columns));
     qsizetype from = 0;
     std::size_t paragraph = 0;
+    std::size_t nested = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const int r = int(i);
         const RtfRowDefinition& row = rows_[i].definition;
@@ -436,11 +507,12 @@ void RtfOutput::insertTable()
             QTextTableCell cell = table_->cellAt(r, c);
             QTextCursor at = cell.firstCursorPosition();
             const qsizetype end = rows_[i].cellEnds[std::size_t(c)];
-            insertRunPart(at, from, end);
-            // Its paragraphs' formats: one at each separator, the last at its end.
+            const bool hasNested = insertCellContent(at, from, end, nested);
+            // Its paragraphs' formats: one at each separator, the last at its end; left
+            // as they are around nested tables.
             for (QTextBlock b = cell.firstCursorPosition().block(); paragraph < cellParagraphs_.size(); b = b.next()) {
                 const auto& [ends, format] = cellParagraphs_[paragraph++];
-                if (b.blockFormat() != format)
+                if (!hasNested && b.blockFormat() != format)
                     QTextCursor(b).setBlockFormat(format);
                 if (ends >= end)
                     break;
@@ -481,6 +553,13 @@ void RtfOutput::insertTable()
             end -= from;
     }
     cellParagraphs_.erase(cellParagraphs_.begin(), cellParagraphs_.begin() + std::ptrdiff_t(paragraph));
+    nested_.erase(nested_.begin(), nested_.begin() + std::ptrdiff_t(nested));
+    for (NestedRow& row : nested_) {
+        row.start -= from;
+        for (qsizetype& end : row.cellEnds)
+            end -= from;
+    }
+    nestedEnd_ = 0;
     for (auto& [ends, format] : cellParagraphs_)
         ends -= from;
     afterRow_ = !rows_.empty();

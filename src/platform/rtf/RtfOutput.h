@@ -84,7 +84,7 @@ public:
     void endParagraphInCell(const QTextBlockFormat& block);
     void endCell(const QTextBlockFormat& block);
     void endNestedCell();
-    void endNestedRow();
+    void endNestedRow(const RtfRowDefinition& row);
     void endRow(const QTextBlockFormat& block, const QTextCharFormat& mark, const RtfRowDefinition& row);
     // Whether the tables could be shown as read without changing the document's plain
     // text; when not, the document is to be read again without them.
@@ -141,6 +141,20 @@ private:
         RtfRowDefinition definition;
     };
     std::vector<Row> rows_; // gathered, the open one last
+    // The rows of tables nested in the cells gathered: where each begins, its cells'
+    // ends, in run_; the one open last.
+    struct NestedRow {
+        qsizetype start = 0;
+        std::vector<qsizetype> cellEnds;
+        RtfRowDefinition definition;
+    };
+    std::vector<NestedRow> nested_;
+    bool nestedOpen_ = false;
+    qsizetype nestedEnd_ = 0; // where the last nested row ended
+    void separateCells();
+    // Inserts run_[from, to) into a cell at `cursor`, the nested tables in it as tables;
+    // returns whether it had any.
+    bool insertCellContent(QTextCursor& cursor, qsizetype from, qsizetype to, std::size_t& nested);
     // The formats of the cells' paragraphs, at the paragraph separator or cell end that
     // ends each, in run_; the one of a paragraph whose separator is held.
     std::vector<std::pair<qsizetype, QTextBlockFormat>> cellParagraphs_;

@@ -55,7 +55,7 @@ private:
     void paragraphFormat(Kw kw, const Token& t);
     void sectionsAndBreaks(const Keyword& k);
     void table(Kw kw, const Token& t);
-    void rowDefinition(Kw kw, const Token& t);
+    void rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row);
     std::optional<QColor> color(int index) const;
     void list(Kw kw, const Token& t);
     void field(Kw kw);
@@ -169,6 +169,7 @@ private:
     // The definition of the table row being read (\trowd ... \cellx), the cell whose
     // definition is not yet closed by its \cellx, and the border its words now set.
     RtfRowDefinition row_;
+    RtfRowDefinition nestedRow_; // from {\*\nesttableprops}
     RtfCellDefinition cell_;
     int cellPattern_ = 0, cellBackground_ = 0, cellShading_ = 0;
     RtfBorder* border_ = nullptr;

@@ -35,13 +35,15 @@ void Reader::table(Kw kw, const Token& t)
         // nested row's properties.
         if (dest == Destination::Body || dest == Destination::Shell) {
             flushBytes();
-            out_.endNestedRow();
+            out_.endNestedRow(nestedRow_);
         }
         break;
     default:
-        // The definitions of nested rows ({\*\nesttableprops}) are not the outer row's.
+        // The definitions of nested rows ({\*\nesttableprops}) are kept apart.
         if (dest == Destination::Body)
-            rowDefinition(kw, t);
+            rowDefinition(kw, t, row_);
+        else if (dest == Destination::Shell) // {\*\nesttableprops}
+            rowDefinition(kw, t, nestedRow_);
         break;
     }
 }
@@ -53,7 +55,7 @@ std::optional<QColor> Reader::color(int index) const
     return colors_[std::size_t(index)];
 }
 
-void Reader::rowDefinition(Kw kw, const Token& t)
+void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
 {
     const int p = t.parameter;
     const auto twips = [&] { return std::clamp(p, -MaxTwips, MaxTwips); };
@@ -63,13 +65,13 @@ void Reader::rowDefinition(Kw kw, const Token& t)
     };
     switch (kw) {
     case Kw::TRowD:
-        row_ = RtfRowDefinition{};
+        row = RtfRowDefinition{};
         cell_ = RtfCellDefinition{};
         cellPattern_ = cellBackground_ = cellShading_ = 0;
         border_ = nullptr;
         break;
-    case Kw::TrLeft: row_.left = twips(); break;
-    case Kw::TrGaph: row_.gap = std::clamp(p, 0, MaxTwips); break;
+    case Kw::TrLeft: row.left = twips(); break;
+    case Kw::TrGaph: row.gap = std::clamp(p, 0, MaxTwips); break;
     case Kw::CellX: {
         // The cell's shading: its pattern colour over its background by the shading's
         // share, in hundredths of a percent.
@@ -85,8 +87,8 @@ void Reader::rowDefinition(Kw kw, const Token& t)
             cell_.background = *background;
         }
         cell_.right = twips();
-        if (row_.cells.size() < 4096)
-            row_.cells.push_back(cell_);
+        if (row.cells.size() < 4096)
+            row.cells.push_back(cell_);
         cell_ = RtfCellDefinition{};
         cellPattern_ = cellBackground_ = cellShading_ = 0;
         border_ = nullptr;
@@ -112,8 +114,8 @@ void Reader::rowDefinition(Kw kw, const Token& t)
     case Kw::ClBrdrB: startBorder(cell_.borders[3]); break;
     case Kw::TrBrdr:
         // One line for the whole table: the first that has one.
-        if (!row_.border || row_.border->width == 0)
-            startBorder(row_.border);
+        if (!row.border || row.border->width == 0)
+            startBorder(row.border);
         else
             border_ = nullptr;
         break;
