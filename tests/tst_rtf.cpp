@@ -1,5 +1,7 @@
 // The RTF reader: the text and the formats a document gets from Rich Text Format.
+#include "platform/richtext/PlainText.h"
 #include "platform/richtext/RichTextBox.h"
+#include "platform/richtext/TableLayout.h"
 #include "platform/rtf/RtfReader.h"
 
 #include <QTest>
@@ -10,9 +12,15 @@
 namespace {
 
 // The document's text with each paragraph break as \n and each line break as \v, so
-// that the two can be told apart.
+// that the two can be told apart. A document with tables reads as its plain text does,
+// each row a line of tab-separated cells.
 QString shownText(const QTextDocument& document)
 {
+    if (TableLayout::mayHaveTables(document)) {
+        QString text = PlainText::ofDocument(document);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return text;
+    }
     QString text = document.toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     text.replace(QChar::LineSeparator, u'\v');

@@ -1,5 +1,6 @@
 // Broken and hostile RTF: each input loads, in time linear in its size, and leaves a
 // document that can be edited. What can't be read is shown as far as it was read.
+#include "platform/richtext/PlainText.h"
 #include "platform/rtf/RtfReader.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -158,15 +159,17 @@ void TestRtfRobustness::fileCutOffAnywhereShowsWhatCameBefore()
     const QByteArray whole = fileBytes(QStringLiteral(CORVANA_FIXTURES "/rtf/") + fixture + QStringLiteral(".rtf"));
     QTextDocument full;
     readRtf(whole, full);
-    const QString fullText = full.toRawText();
+    // Plain text, not the raw text: a file cut inside a table reads its rows as lines.
+    const QString fullText = PlainText::ofDocument(full);
 
     for (qsizetype cut = 0; cut < whole.size(); cut += 3) {
         QTextDocument document;
         readRtf(QByteArrayView(whole).first(cut), document);
         // The text shown is the text up to the cut; only its last character may differ
         // (a \u number or a \'hh byte cut in the middle).
-        const QString text = document.toRawText();
-        const QString shown = text.isEmpty() ? text : text.chopped(1);
+        const QString text = PlainText::ofDocument(document);
+        const qsizetype lastCharacter = text.endsWith(QLatin1String("\r\n")) ? 2 : 1; // a line end is one
+        const QString shown = text.isEmpty() ? text : text.chopped(lastCharacter);
         if (!fullText.startsWith(shown))
             QFAIL(qPrintable(QStringLiteral("cut at %1: \"%2\"").arg(cut).arg(text.right(40))));
     }

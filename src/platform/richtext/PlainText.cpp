@@ -120,8 +120,8 @@ void appendLines(QTextFrame::iterator it, QStringView raw, QString& text, bool& 
     bool afterTable = false;
     for (bool firstItem = true; !it.atEnd(); ++it, firstItem = false) {
         const bool table = isTable(it);
-        const bool filler =
-            !it.currentFrame() && it.currentBlock().length() == 1 && (firstItem || afterTable) && nextIsTable(it);
+        const bool filler = !it.currentFrame() && it.currentBlock().length() == 1 && (firstItem || afterTable) &&
+                            nextIsTable(it) && !it.currentBlock().blockFormat().boolProperty(OwnLineProperty);
         afterTable = table;
         if (filler)
             continue;

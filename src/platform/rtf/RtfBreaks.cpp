@@ -58,7 +58,7 @@ void Reader::paragraphBreak()
     flushBytes();
     listMarkerDone_ = false;
     if (state().para.inTable) {
-        out_.endParagraphInCell();
+        out_.endParagraphInCell(blockFormat(state().para, false));
         return;
     }
     const QTextCharFormat& mark = currentCharFormat();

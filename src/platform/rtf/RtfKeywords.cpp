@@ -65,6 +65,21 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     add(KwKind::Table, {
         {"intbl", Kw::InTbl}, {"cell", Kw::Cell}, {"row", Kw::Row}, {"nestcell", Kw::NestCell},
         {"nestrow", Kw::NestRow},
+        {"trowd", Kw::TRowD}, {"trleft", Kw::TrLeft}, {"trgaph", Kw::TrGaph}, {"cellx", Kw::CellX},
+        {"clcbpat", Kw::ClCbPat}, {"clcfpat", Kw::ClCfPat}, {"clshdng", Kw::ClShdng},
+        {"clvertalt", Kw::ClVertalT}, {"clvertalc", Kw::ClVertalC}, {"clvertalb", Kw::ClVertalB},
+        {"clpadl", Kw::ClPadL}, {"clpadt", Kw::ClPadT}, {"clpadr", Kw::ClPadR}, {"clpadb", Kw::ClPadB},
+        {"clmgf", Kw::ClMgf}, {"clmrg", Kw::ClMrg}, {"clvmgf", Kw::ClVmgf}, {"clvmrg", Kw::ClVmrg},
+        {"clbrdrl", Kw::ClBrdrL}, {"clbrdrt", Kw::ClBrdrT}, {"clbrdrr", Kw::ClBrdrR}, {"clbrdrb", Kw::ClBrdrB},
+        {"trbrdrl", Kw::TrBrdr}, {"trbrdrt", Kw::TrBrdr}, {"trbrdrr", Kw::TrBrdr}, {"trbrdrb", Kw::TrBrdr},
+        {"trbrdrh", Kw::TrBrdr}, {"trbrdrv", Kw::TrBrdr},
+        {"brdrt", Kw::ParaBrdr}, {"brdrl", Kw::ParaBrdr}, {"brdrb", Kw::ParaBrdr}, {"brdrr", Kw::ParaBrdr},
+        {"box", Kw::ParaBrdr}, {"brdrbtw", Kw::ParaBrdr}, {"brdrbar", Kw::ParaBrdr},
+        {"brdrw", Kw::BrdrW}, {"brdrcf", Kw::BrdrCf},
+        {"brdrs", Kw::BrdrLine}, {"brdrth", Kw::BrdrLine}, {"brdrsh", Kw::BrdrLine}, {"brdrdb", Kw::BrdrLine},
+        {"brdrdot", Kw::BrdrLine}, {"brdrdash", Kw::BrdrLine}, {"brdrhair", Kw::BrdrLine},
+        {"brdrdashsm", Kw::BrdrLine}, {"brdrdashd", Kw::BrdrLine}, {"brdrtriple", Kw::BrdrLine},
+        {"brdrnone", Kw::BrdrNone}, {"brdrnil", Kw::BrdrNone}, {"brdrtbl", Kw::BrdrNone},
     });
     add(KwKind::List, {
         {"listtable", Kw::ListTable}, {"list", Kw::List}, {"listlevel", Kw::ListLevel},

@@ -14,7 +14,7 @@ enum class KwKind : std::uint8_t {
     CharacterFormat, // \b, \fs, \cf, ...
     ParagraphFormat, // \pard, \ql, \li, \tx, ...
     Break,           // sections, pages, paragraphs, lines and the characters named by words
-    Table,           // \intbl, \cell, \row and their nested forms
+    Table,           // \intbl, \cell, \row, their nested forms and the rows' definitions
     List,            // \listtable, \listoverridetable, \ls, \ilvl, \listtext
     Field,           // \fldinst, \fldrslt
     ColorTable,      // \red, \green, \blue
@@ -36,6 +36,9 @@ enum class Kw : std::uint8_t {
     Par, Line, Tab, Page, Sect, SbkNone, SbkOther, Char, FootnoteMark,
     // tables
     InTbl, Cell, Row, NestCell, NestRow,
+    TRowD, TrLeft, TrGaph, CellX, ClCbPat, ClCfPat, ClShdng, ClVertalT, ClVertalC, ClVertalB,
+    ClPadL, ClPadT, ClPadR, ClPadB, ClMgf, ClMrg, ClVmgf, ClVmrg,
+    ClBrdrL, ClBrdrT, ClBrdrR, ClBrdrB, TrBrdr, ParaBrdr, BrdrW, BrdrCf, BrdrLine, BrdrNone,
     // lists
     ListTable, List, ListLevel, LevelText, LevelNfc, LevelStartAt, LevelFollow, ListId, ListOverrideTable,
     ListOverride, Ls, Ilvl, ListText,

@@ -1,9 +1,14 @@
 #include "platform/rtf/RtfOutput.h"
 
+#include "platform/richtext/PlainText.h"
+
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 // Text is inserted once this much is gathered, so memory stays bounded on huge input.
@@ -33,7 +38,7 @@ void RtfOutput::setCharFormat(const QTextCharFormat& format)
     if (format == runFormat_)
         return;
     if (spans_.back().start < run_.size()) {
-        if (spans_.size() < SpanLimit) {
+        if (spans_.size() < SpanLimit || gathering()) {
             runFormat_ = format;
             spans_.push_back({run_.size(), format});
             return;
@@ -50,12 +55,20 @@ void RtfOutput::setCharFormat(const QTextCharFormat& format)
 
 void RtfOutput::beforeContent()
 {
+    if (showingTables()) {
+        if (inTable_ && !rowOpen_)
+            openRow();
+        else if (!inTable_)
+            insertTables(); // the table has ended: what follows goes after it
+    }
     if (breakHeld_) {
         breakHeld_ = false;
         run_.append(QChar::ParagraphSeparator);
         hasContent_ = false;
     }
     if (!separatorHeld_.isNull()) {
+        if (separatorHeld_ == QChar::ParagraphSeparator && rowOpen_)
+            cellParagraphs_.emplace_back(run_.size(), heldBlockFormat_);
         run_.append(separatorHeld_);
         separatorHeld_ = QChar();
         hasContent_ = true;
@@ -70,7 +83,7 @@ void RtfOutput::appendText(QStringView text)
     run_.append(text);
     hasContent_ = true;
     documentEmpty_ = false;
-    if (run_.size() >= RunLimit)
+    if (run_.size() >= RunLimit && !gathering())
         flush();
 }
 
@@ -85,7 +98,7 @@ void RtfOutput::appendChar(QChar c)
 QChar* RtfOutput::reserve(qsizetype n)
 {
     beforeContent();
-    if (run_.size() >= RunLimit)
+    if (run_.size() >= RunLimit && !gathering())
         flush();
     const qsizetype size = run_.size();
     run_.resize(size + n);
@@ -106,6 +119,17 @@ void RtfOutput::commit(qsizetype written)
 void RtfOutput::appendImage(const QTextImageFormat& image)
 {
     beforeContent();
+    if (rowOpen_ && showingTables()) {
+        // Gathered with the row's text: a picture is its object character in the
+        // picture's format.
+        const QTextCharFormat text = runFormat_;
+        setCharFormat(image);
+        run_.append(QChar::ObjectReplacementCharacter);
+        setCharFormat(text);
+        hasContent_ = true;
+        documentEmpty_ = false;
+        return;
+    }
     flush();
     cursor_.insertImage(image);
     hasContent_ = true;
@@ -133,6 +157,11 @@ const QTextCharFormat& RtfOutput::mostUsedFormat() const
 
 void RtfOutput::flush()
 {
+    // A row's cells stay gathered until the row ends; rows until their table ends.
+    if (rowOpen_ && showingTables())
+        tablesFailed_ = true;
+    else if (showingTables())
+        insertTables();
     if (!run_.isEmpty()) {
         if (spans_.size() == 1) {
             cursor_.insertText(run_, runFormat_);
@@ -169,6 +198,8 @@ void RtfOutput::applyBlockFormat(const QTextBlockFormat& block)
 
 void RtfOutput::endParagraph(const QTextBlockFormat& block, const QTextCharFormat& mark)
 {
+    if (rowOpen_ && showingTables())
+        tablesFailed_ = true; // a paragraph outside the table ends a row: a line as read
     separatorHeld_ = QChar();
     beforeContent();
     applyBlockFormat(block);
@@ -180,13 +211,41 @@ void RtfOutput::endParagraph(const QTextBlockFormat& block, const QTextCharForma
     documentEmpty_ = false;
 }
 
-void RtfOutput::endParagraphInCell()
+void RtfOutput::endParagraphInCell(const QTextBlockFormat& block)
 {
+    if (showingTables() && rowOpen_ && separatorHeld_.isNull() && !paragraphIsEmpty()) {
+        // A paragraph of its own in the cell; the rows of a nested table stay one line.
+        separatorHeld_ = QChar::ParagraphSeparator;
+        heldBlockFormat_ = block;
+        return;
+    }
     if (separatorHeld_.isNull() && !paragraphIsEmpty())
         separatorHeld_ = u' ';
 }
 
-void RtfOutput::endCell()
+void RtfOutput::endNestedCell()
+{
+    if (!showingTables() || !rowOpen_) {
+        separateCells();
+        return;
+    }
+    if (!nestedOpen_) {
+        // The nested row begins with the paragraph its first cell ends, in this cell.
+        const qsizetype cellStart = rows_.back().cellEnds.empty()
+                                        ? (rows_.size() > 1 ? rows_[rows_.size() - 2].cellEnds.back() : 0)
+                                        : rows_.back().cellEnds.back();
+        const qsizetype floor = std::max(cellStart, nestedEnd_);
+        qsizetype start = run_.size();
+        while (start > floor && run_[start - 1] != QChar::ParagraphSeparator)
+            --start;
+        nested_.push_back({start, {}, {}});
+        nestedOpen_ = true;
+    }
+    nested_.back().cellEnds.push_back(run_.size());
+    separatorHeld_ = QChar();
+}
+
+void RtfOutput::separateCells()
 {
     // An empty cell before this one: its separator is written now.
     if (separatorHeld_ == u'\t') {
@@ -196,19 +255,333 @@ void RtfOutput::endCell()
     separatorHeld_ = u'\t';
 }
 
-void RtfOutput::endNestedRow()
+void RtfOutput::endCell(const QTextBlockFormat& block)
 {
+    if (!showingTables()) {
+        separateCells();
+        return;
+    }
+    if (nestedOpen_)
+        tablesFailed_ = true; // a nested row without its end
+    if (!rowOpen_)
+        openRow();
+    if (showingTables()) {
+        rows_.back().cellEnds.push_back(run_.size());
+        cellParagraphs_.emplace_back(run_.size(), block);
+    }
+    separatorHeld_ = QChar();
+}
+
+void RtfOutput::endNestedRow(const RtfRowDefinition& row)
+{
+    if (showingTables() && rowOpen_) {
+        if (!nestedOpen_)
+            return;
+        nested_.back().definition = row;
+        nestedOpen_ = false;
+        nestedEnd_ = run_.size();
+        separatorHeld_ = QChar();
+        return;
+    }
     if (!separatorHeld_.isNull())
         separatorHeld_ = u' ';
 }
 
-void RtfOutput::endRow(const QTextBlockFormat& block, const QTextCharFormat& mark)
+void RtfOutput::endRow(const QTextBlockFormat& block, const QTextCharFormat& mark, const RtfRowDefinition& row)
 {
-    endParagraph(block, mark);
+    if (showingTables() && !rowOpen_)
+        openRow();
+    if (!showingTables()) {
+        endParagraph(block, mark);
+        return;
+    }
+    // Text after the last cell's end is a cell of its own, as it was a column of the line.
+    Row& last = rows_.back();
+    const qsizetype start = rows_.size() > 1 ? rows_[rows_.size() - 2].cellEnds.back() : 0;
+    if ((last.cellEnds.empty() ? start : last.cellEnds.back()) < run_.size() || last.cellEnds.empty()) {
+        last.cellEnds.push_back(run_.size());
+        cellParagraphs_.emplace_back(run_.size(), block);
+    }
+    last.definition = row;
+    rowOpen_ = false;
+    afterRow_ = true;
+    separatorHeld_ = QChar();
+    hasContent_ = false;
+    documentEmpty_ = false;
+    // A row of another cell count starts a table of its own, right below.
+    if (rows_.size() > 1 && rows_.front().cellEnds.size() != last.cellEnds.size())
+        insertTable();
+}
+
+void RtfOutput::openRow()
+{
+    // The table goes where the line of its first row would have begun: after the
+    // paragraph before it. An empty one at the start or after another table would be
+    // taken for the paragraph the document needs there, and lose its line, unless
+    // marked.
+    if (breakHeld_) {
+        flush();
+        const QTextBlock before = cursor_.block();
+        const bool afterTable = table_ && before.position() == table_->lastPosition() + 1;
+        if (before.length() == 1 && (before.position() == 0 || afterTable)) {
+            QTextBlockFormat ownLine = before.blockFormat();
+            ownLine.setProperty(PlainText::OwnLineProperty, true);
+            cursor_.setBlockFormat(ownLine);
+            blockFormat_ = ownLine;
+        }
+        breakHeld_ = false;
+    } else if (!afterRow_ && hasContent_) {
+        tablesFailed_ = true; // the row would go on a line that began outside the table
+    }
+    if (tablesFailed_)
+        return;
+    if (!afterRow_)
+        flush();
+    separatorHeld_ = QChar();
+    rows_.push_back({});
+    rowOpen_ = true;
+    hasContent_ = false;
+}
+
+void RtfOutput::insertRunPart(QTextCursor& cursor, qsizetype from, qsizetype to)
+{
+    // The span that holds `from`, then those after it up to `to`.
+    auto it = std::upper_bound(spans_.begin(), spans_.end(), from,
+                               [](qsizetype at, const Span& span) { return at < span.start; });
+    if (it != spans_.begin())
+        --it;
+    for (; it != spans_.end() && it->start < to; ++it) {
+        const qsizetype start = std::max(it->start, from);
+        const qsizetype end = std::min(it + 1 != spans_.end() ? (it + 1)->start : run_.size(), to);
+        if (start < end)
+            cursor.insertText(QStringView(run_).mid(start, end - start).toString(), it->format);
+    }
+}
+
+namespace {
+
+constexpr double TwipsPerPixel = 15.0;
+
+double pixels(int twips)
+{
+    return twips / TwipsPerPixel;
+}
+
+QTextTableFormat tableFormat(const RtfRowDefinition& row, int columns)
+{
+    QTextTableFormat format;
+    format.setCellSpacing(0);
+    format.setCellPadding(0);
+    format.setMargin(0);
+    format.setLeftMargin(pixels(row.left));
+    format.setBorder(row.border ? pixels(row.border->width) : 0);
+    format.setBorderBrush(row.border && row.border->color.isValid() ? QBrush(row.border->color) : QBrush(Qt::black));
+    format.setBorderStyle(row.border ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+    // Columns as wide as \cellx says, when every cell has a right edge past the one
+    // before; otherwise they share the room.
+    QList<QTextLength> widths;
+    int left = row.left;
+    for (int c = 0; c < columns && c < int(row.cells.size()); ++c) {
+        const int right = row.cells[std::size_t(c)].right;
+        if (right <= left)
+            break;
+        widths.append(QTextLength(QTextLength::FixedLength, pixels(right - left)));
+        left = right;
+    }
+    if (widths.size() == columns)
+        format.setColumnWidthConstraints(widths);
+    return format;
+}
+
+QTextTableCellFormat cellFormat(const RtfRowDefinition& row, const RtfCellDefinition* cell)
+{
+    QTextTableCellFormat format;
+    format.setLeftPadding(pixels(row.gap));
+    format.setRightPadding(pixels(row.gap));
+    format.setTopPadding(0);
+    format.setBottomPadding(0);
+    if (!cell)
+        return format;
+    const auto& pad = cell->padding;
+    if (pad[0])
+        format.setLeftPadding(pixels(*pad[0]));
+    if (pad[1])
+        format.setTopPadding(pixels(*pad[1]));
+    if (pad[2])
+        format.setRightPadding(pixels(*pad[2]));
+    if (pad[3])
+        format.setBottomPadding(pixels(*pad[3]));
+    if (cell->background.isValid())
+        format.setBackground(cell->background);
+    if (cell->vertical & Qt::AlignVCenter)
+        format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    else if (cell->vertical & Qt::AlignBottom)
+        format.setVerticalAlignment(QTextCharFormat::AlignBottom);
+    static constexpr std::array<QTextFormat::Property, 4> widths{
+        QTextFormat::TableCellLeftBorder, QTextFormat::TableCellTopBorder, QTextFormat::TableCellRightBorder,
+        QTextFormat::TableCellBottomBorder};
+    static constexpr std::array<QTextFormat::Property, 4> brushes{
+        QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellTopBorderBrush,
+        QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellBottomBorderBrush};
+    static constexpr std::array<QTextFormat::Property, 4> styles{
+        QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellTopBorderStyle,
+        QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellBottomBorderStyle};
+    for (std::size_t side = 0; side < 4; ++side) {
+        const std::optional<RtfBorder>& b = cell->borders[side];
+        if (!b)
+            continue;
+        format.setProperty(widths[side], pixels(b->width));
+        format.setProperty(brushes[side], QBrush(b->color.isValid() ? b->color : QColor(Qt::black)));
+        format.setProperty(
+            styles[side], int(b->width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None));
+    }
+    return format;
+}
+
+bool isEmptyCell(const QTextTableCell& cell)
+{
+    return cell.firstPosition() == cell.lastPosition();
+}
+
+} // namespace
+
+bool RtfOutput::insertCellContent(QTextCursor& at, qsizetype from, qsizetype to, std::size_t& nested)
+{
+    const std::size_t first = nested;
+    while (nested < nested_.size() && nested_[nested].start < to) {
+        // Rows one after the other with as many cells make one table.
+        std::size_t last = nested;
+        const std::size_t columns = nested_[nested].cellEnds.size();
+        while (last + 1 < nested_.size() && nested_[last + 1].start == nested_[last].cellEnds.back() &&
+               nested_[last + 1].cellEnds.size() == columns && nested_[last + 1].start < to)
+            ++last;
+        qsizetype start = nested_[nested].start;
+        // The table goes after the paragraph before it, not into an empty one of its own.
+        const bool afterParagraph = start > from && run_[start - 1] == QChar::ParagraphSeparator;
+        insertRunPart(at, from, afterParagraph ? start - 1 : start);
+        const int rows = int(last - nested + 1);
+        QTextTable* table = at.insertTable(rows, int(columns), tableFormat(nested_[nested].definition, int(columns)));
+        for (int r = 0; r < rows; ++r) {
+            const NestedRow& row = nested_[nested + std::size_t(r)];
+            qsizetype cellFrom = row.start;
+            for (int c = 0; c < int(columns); ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor in = cell.firstCursorPosition();
+                insertRunPart(in, cellFrom, row.cellEnds[std::size_t(c)]);
+                const RtfRowDefinition& definition = row.definition;
+                cell.setFormat(cellFormat(
+                    definition, c < int(definition.cells.size()) ? &definition.cells[std::size_t(c)] : nullptr));
+                cellFrom = row.cellEnds[std::size_t(c)];
+            }
+        }
+        at.setPosition(table->lastPosition() + 1);
+        from = nested_[last].cellEnds.back();
+        nested = last + 1;
+    }
+    insertRunPart(at, from, to);
+    return nested > first;
+}
+
+void RtfOutput::insertTables()
+{
+    while (afterRow_)
+        insertTable();
+}
+
+void RtfOutput::insertTable()
+{
+    afterRow_ = false;
+    // Every row but a last one of another cell count.
+    std::size_t count = rows_.size();
+    if (count > 1 && rows_.back().cellEnds.size() != rows_.front().cellEnds.size())
+        --count;
+    const int columns = int(rows_.front().cellEnds.size());
+    table_ = cursor_.insertTable(int(count), columns, tableFormat(rows_.front().definition, columns));
+    qsizetype from = 0;
+    std::size_t paragraph = 0;
+    std::size_t nested = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int r = int(i);
+        const RtfRowDefinition& row = rows_[i].definition;
+        for (int c = 0; c < columns; ++c) {
+            QTextTableCell cell = table_->cellAt(r, c);
+            QTextCursor at = cell.firstCursorPosition();
+            const qsizetype end = rows_[i].cellEnds[std::size_t(c)];
+            const bool hasNested = insertCellContent(at, from, end, nested);
+            // Its paragraphs' formats: one at each separator, the last at its end; left
+            // as they are around nested tables.
+            for (QTextBlock b = cell.firstCursorPosition().block(); paragraph < cellParagraphs_.size(); b = b.next()) {
+                const auto& [ends, format] = cellParagraphs_[paragraph++];
+                if (!hasNested && b.blockFormat() != format)
+                    QTextCursor(b).setBlockFormat(format);
+                if (ends >= end)
+                    break;
+            }
+            cell.setFormat(cellFormat(row, c < int(row.cells.size()) ? &row.cells[std::size_t(c)] : nullptr));
+            from = end;
+        }
+        // Merged cells: only those left empty are merged, so that no text moves between
+        // columns.
+        for (int c = 0; c < columns && c < int(row.cells.size()); ++c) {
+            const RtfCellDefinition& cell = row.cells[std::size_t(c)];
+            if (cell.mergeFirst) {
+                int span = 1;
+                while (c + span < columns && c + span < int(row.cells.size()) &&
+                       row.cells[std::size_t(c + span)].merged && isEmptyCell(table_->cellAt(r, c + span)))
+                    ++span;
+                if (span > 1)
+                    table_->mergeCells(r, c, 1, span);
+            } else if (cell.vMerged && r > 0 && isEmptyCell(table_->cellAt(r, c))) {
+                const QTextTableCell above = table_->cellAt(r - 1, c);
+                if (above.column() == c && above.columnSpan() == 1)
+                    table_->mergeCells(above.row(), c, r - above.row() + 1, 1);
+            }
+        }
+    }
+    // What is left is the row of another cell count: it starts the next table.
+    run_.remove(0, from);
+    std::vector<Span> left;
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+        const qsizetype end = i + 1 < spans_.size() ? spans_[i + 1].start : std::numeric_limits<qsizetype>::max();
+        if (end > from)
+            left.push_back({std::max<qsizetype>(spans_[i].start - from, 0), spans_[i].format});
+    }
+    spans_ = std::move(left);
+    rows_.erase(rows_.begin(), rows_.begin() + std::ptrdiff_t(count));
+    for (Row& row : rows_) {
+        for (qsizetype& end : row.cellEnds)
+            end -= from;
+    }
+    cellParagraphs_.erase(cellParagraphs_.begin(), cellParagraphs_.begin() + std::ptrdiff_t(paragraph));
+    nested_.erase(nested_.begin(), nested_.begin() + std::ptrdiff_t(nested));
+    for (NestedRow& row : nested_) {
+        row.start -= from;
+        for (qsizetype& end : row.cellEnds)
+            end -= from;
+    }
+    nestedEnd_ = 0;
+    for (auto& [ends, format] : cellParagraphs_)
+        ends -= from;
+    afterRow_ = !rows_.empty();
+
+    cursor_.setPosition(table_->lastPosition() + 1);
+    blockFormat_ = cursor_.blockFormat();
+    if (blockFormat_.hasProperty(PlainText::OwnLineProperty)) {
+        // The paragraph after the table is split from the one before it: not marked.
+        blockFormat_.clearProperty(PlainText::OwnLineProperty);
+        cursor_.setBlockFormat(blockFormat_);
+    }
+    breakHeld_ = false;
+    hasContent_ = false;
+    documentEmpty_ = false;
 }
 
 void RtfOutput::finish(const QTextBlockFormat& block, const QTextCharFormat& mark)
 {
+    // A row never ended, or a table at the very end, would not read as the lines it was
+    // read as: a table is followed by a paragraph of its own.
+    if (showingTables() && (rowOpen_ || afterRow_))
+        tablesFailed_ = true;
     if (!breakHeld_ && hasContent_)
         applyBlockFormat(block);
     flush();

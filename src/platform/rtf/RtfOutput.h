@@ -1,15 +1,44 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 class QImage;
 class QTextDocument;
 class QTextImageFormat;
+class QTextTable;
+
+// One side of a cell's border as a row's definition gives it.
+struct RtfBorder {
+    int width = 0; // twips; 0 for no line
+    QColor color;  // invalid: the text's colour
+};
+
+// A cell as \clbrdr, \clcbpat, \clvertal, \clpad, \clmgf ... \cellx define it.
+struct RtfCellDefinition {
+    int right = 0;                                   // \cellx: its right edge, twips from the page's left margin
+    std::array<std::optional<RtfBorder>, 4> borders; // left, top, right, bottom
+    std::array<std::optional<int>, 4> padding;       // twips, the same order
+    QColor background;                               // invalid: none
+    Qt::Alignment vertical = Qt::AlignTop;
+    bool mergeFirst = false, merged = false;   // \clmgf, \clmrg: across
+    bool vMergeFirst = false, vMerged = false; // \clvmgf, \clvmrg: down
+};
+
+// A row as \trowd and the cell definitions after it define it.
+struct RtfRowDefinition {
+    int left = 0;                    // \trleft
+    int gap = 0;                     // \trgaph: half the room between two cells' text
+    std::optional<RtfBorder> border; // \trbrdr*: for cells without lines of their own
+    std::vector<RtfCellDefinition> cells;
+};
 
 // Writes what the RTF reader reads into a document through one cursor. Text is
 // gathered, paragraph breaks included, and inserted in one piece in the format most of
@@ -42,14 +71,24 @@ public:
     // Whether nothing was shown since the last paragraph mark.
     bool paragraphIsEmpty() const { return breakHeld_ || !hasContent_; }
 
-    // Tables, until the document shows them as grids: a row is one paragraph whose cells
-    // are separated by tabs, and the paragraphs of a cell (and the rows of a table nested
-    // in it) by blanks. A separator is written once something follows it, so that a
-    // row's last cells, when empty, add nothing. The reader tells where each ends.
-    void endParagraphInCell();
-    void endCell();
-    void endNestedRow();
-    void endRow(const QTextBlockFormat& block, const QTextCharFormat& mark);
+    // Tables. With tables shown, a row's cells are gathered as they come and the row is
+    // added to its table once its end (and so its definition) is known; rows with as
+    // many cells as the table before them continue it. Otherwise, and always for tables
+    // nested in a cell, a row is one paragraph whose cells are separated by tabs, and
+    // the paragraphs of a cell (and the rows of a table nested in it) by blanks. A
+    // separator is written once something follows it, so that a row's last cell, when
+    // empty, adds nothing. The reader tells where each ends, and whether the paragraph
+    // at hand lies in a table.
+    void setTablesShown(bool shown) { tablesShown_ = shown; }
+    void setInTable(bool inTable) { inTable_ = inTable; }
+    void endParagraphInCell(const QTextBlockFormat& block);
+    void endCell(const QTextBlockFormat& block);
+    void endNestedCell();
+    void endNestedRow(const RtfRowDefinition& row);
+    void endRow(const QTextBlockFormat& block, const QTextCharFormat& mark, const RtfRowDefinition& row);
+    // Whether the tables could be shown as read without changing the document's plain
+    // text; when not, the document is to be read again without them.
+    bool tablesFailed() const { return tablesFailed_; }
 
     // Gives the last paragraph its format, when it has no mark of its own, and writes
     // out what is held back.
@@ -62,6 +101,17 @@ private:
     void applyBlockFormat(const QTextBlockFormat& block);
 
     const QTextCharFormat& mostUsedFormat() const;
+
+    bool showingTables() const { return tablesShown_ && !tablesFailed_; }
+    // Rows are gathered in run_, however long, until their table ends.
+    bool gathering() const { return showingTables() && (rowOpen_ || afterRow_); }
+    void openRow();
+    // Inserts the rows gathered as one table, all at once: a table grown row by row
+    // costs the whole table for every row.
+    void insertTable();
+    void insertTables(); // every row gathered
+    // Inserts run_[from, to) at `cursor` in the formats of its spans.
+    void insertRunPart(QTextCursor& cursor, qsizetype from, qsizetype to);
 
     // Where a format starts in the text gathered: the first at 0, each differing from
     // the one before it.
@@ -80,4 +130,34 @@ private:
     bool breakHeld_ = false;
     bool hasContent_ = false; // the current paragraph has text or an image
     bool documentEmpty_ = true;
+
+    bool tablesShown_ = false;
+    bool tablesFailed_ = false;
+    bool inTable_ = false;
+    bool rowOpen_ = false;  // a row's cells are being gathered in run_
+    bool afterRow_ = false; // rows are gathered and the table may go on
+    struct Row {
+        std::vector<qsizetype> cellEnds; // in run_
+        RtfRowDefinition definition;
+    };
+    std::vector<Row> rows_; // gathered, the open one last
+    // The rows of tables nested in the cells gathered: where each begins, its cells'
+    // ends, in run_; the one open last.
+    struct NestedRow {
+        qsizetype start = 0;
+        std::vector<qsizetype> cellEnds;
+        RtfRowDefinition definition;
+    };
+    std::vector<NestedRow> nested_;
+    bool nestedOpen_ = false;
+    qsizetype nestedEnd_ = 0; // where the last nested row ended
+    void separateCells();
+    // Inserts run_[from, to) into a cell at `cursor`, the nested tables in it as tables;
+    // returns whether it had any.
+    bool insertCellContent(QTextCursor& cursor, qsizetype from, qsizetype to, std::size_t& nested);
+    // The formats of the cells' paragraphs, at the paragraph separator or cell end that
+    // ends each, in run_; the one of a paragraph whose separator is held.
+    std::vector<std::pair<qsizetype, QTextBlockFormat>> cellParagraphs_;
+    QTextBlockFormat heldBlockFormat_;
+    QTextTable* table_ = nullptr; // the last table inserted, owned by the document
 };

@@ -13,7 +13,7 @@ namespace rtf {
 
 using Kind = RtfTokenizer::Kind;
 
-void Reader::run()
+bool Reader::run()
 {
     document_.clear();
     bool open = true;
@@ -61,6 +61,10 @@ void Reader::run()
             break;
         case Kind::End: break;
         }
+        if (state().para.inTable != inTableTold_) {
+            inTableTold_ = state().para.inTable;
+            out_.setInTable(inTableTold_);
+        }
     }
     flushBytes();
     // The last paragraph has the format it had inside the document's group (or where
@@ -70,6 +74,7 @@ void Reader::run()
     const QTextCharFormat mark = charFormat(last.chars);
     out_.setCharFormat(mark);
     out_.finish(blockFormat(last.para, pageBreakNext_), mark);
+    return !out_.tablesFailed();
 }
 
 void Reader::endOfGroup(const GroupState& closed)
@@ -122,7 +127,7 @@ void Reader::controlWord(const Token& t)
     case KwKind::CharacterFormat: characterFormat(k->kw, t); break;
     case KwKind::ParagraphFormat: paragraphFormat(k->kw, t); break;
     case KwKind::Break: sectionsAndBreaks(*k); break;
-    case KwKind::Table: table(k->kw); break;
+    case KwKind::Table: table(k->kw, t); break;
     case KwKind::List: list(k->kw, t); break;
     case KwKind::Field: field(k->kw); break;
     case KwKind::ColorTable: colorTable(k->kw, t.parameter); break;
@@ -352,5 +357,8 @@ void Reader::unicode(int value)
 
 void readRtf(QByteArrayView rtf, QTextDocument& document)
 {
-    rtf::Reader(rtf, document).run();
+    // Rarely, the tables can't be shown without changing the text that Save writes:
+    // then they are read as the lines of tab-separated cells they always were.
+    if (!rtf::Reader(rtf, document, true).run())
+        rtf::Reader(rtf, document, false).run();
 }

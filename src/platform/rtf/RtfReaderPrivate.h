@@ -27,8 +27,14 @@ namespace rtf {
 // file of its own.
 class Reader {
 public:
-    Reader(QByteArrayView rtf, QTextDocument& document) : tokens_(rtf), document_(document), out_(document) {}
-    void run();
+    // With `tables` false, every table row is read as a line of tab-separated cells.
+    Reader(QByteArrayView rtf, QTextDocument& document, bool tables) : tokens_(rtf), document_(document), out_(document)
+    {
+        out_.setTablesShown(tables);
+    }
+    // Whether the tables came out as tables without changing the plain text; when not,
+    // the document is to be read without them.
+    bool run();
 
 private:
     using Token = RtfTokenizer::Token;
@@ -48,7 +54,9 @@ private:
     void characterFormat(Kw kw, const Token& t);
     void paragraphFormat(Kw kw, const Token& t);
     void sectionsAndBreaks(const Keyword& k);
-    void table(Kw kw);
+    void table(Kw kw, const Token& t);
+    void rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row);
+    std::optional<QColor> color(int index) const;
     void list(Kw kw, const Token& t);
     void field(Kw kw);
     void colorTable(Kw kw, int value);
@@ -157,6 +165,15 @@ private:
     bool fieldResultShown_ = false;
     // The paragraph has its marker: from \listtext, or made here. Reset at each paragraph end.
     bool listMarkerDone_ = false;
+
+    // The definition of the table row being read (\trowd ... \cellx), the cell whose
+    // definition is not yet closed by its \cellx, and the border its words now set.
+    RtfRowDefinition row_;
+    RtfRowDefinition nestedRow_; // from {\*\nesttableprops}
+    RtfCellDefinition cell_;
+    int cellPattern_ = 0, cellBackground_ = 0, cellShading_ = 0;
+    RtfBorder* border_ = nullptr;
+    bool inTableTold_ = false; // what the output was last told
 };
 
 } // namespace rtf

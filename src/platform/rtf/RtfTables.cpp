@@ -1,20 +1,30 @@
 #include "platform/rtf/RtfReaderPrivate.h"
 
+#include <algorithm>
+
 // Tables: the reader finds where cells, rows and the rows of nested tables end, and
-// tells the output, which decides how the document shows them.
+// what each row's definition says (\trowd ... \cellx), and tells the output, which
+// decides how the document shows them.
 
 namespace rtf {
 
-void Reader::table(Kw kw)
+void Reader::table(Kw kw, const Token& t)
 {
     GroupState& s = state();
     const Destination dest = s.destination;
     switch (kw) {
     case Kw::InTbl: s.para.inTable = true; break;
     case Kw::Cell:
-    case Kw::NestCell:
         if (dest == Destination::Body)
             cellEnd();
+        break;
+    case Kw::NestCell:
+        if (dest == Destination::Body) {
+            flushBytes();
+            listMarkerDone_ = false;
+            out_.setCharFormat(currentCharFormat());
+            out_.endNestedCell();
+        }
         break;
     case Kw::Row:
         if (dest == Destination::Body)
@@ -25,8 +35,107 @@ void Reader::table(Kw kw)
         // nested row's properties.
         if (dest == Destination::Body || dest == Destination::Shell) {
             flushBytes();
-            out_.endNestedRow();
+            out_.endNestedRow(nestedRow_);
         }
+        break;
+    default:
+        // The definitions of nested rows ({\*\nesttableprops}) are kept apart.
+        if (dest == Destination::Body)
+            rowDefinition(kw, t, row_);
+        else if (dest == Destination::Shell) // {\*\nesttableprops}
+            rowDefinition(kw, t, nestedRow_);
+        break;
+    }
+}
+
+std::optional<QColor> Reader::color(int index) const
+{
+    if (index <= 0 || std::size_t(index) >= colors_.size())
+        return std::nullopt;
+    return colors_[std::size_t(index)];
+}
+
+void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
+{
+    const int p = t.parameter;
+    const auto twips = [&] { return std::clamp(p, -MaxTwips, MaxTwips); };
+    const auto startBorder = [&](std::optional<RtfBorder>& b) {
+        b = RtfBorder{};
+        border_ = &*b;
+    };
+    switch (kw) {
+    case Kw::TRowD:
+        row = RtfRowDefinition{};
+        cell_ = RtfCellDefinition{};
+        cellPattern_ = cellBackground_ = cellShading_ = 0;
+        border_ = nullptr;
+        break;
+    case Kw::TrLeft: row.left = twips(); break;
+    case Kw::TrGaph: row.gap = std::clamp(p, 0, MaxTwips); break;
+    case Kw::CellX: {
+        // The cell's shading: its pattern colour over its background by the shading's
+        // share, in hundredths of a percent.
+        const std::optional<QColor> background = color(cellBackground_);
+        if (cellShading_ > 0) {
+            const QColor fore = color(cellPattern_).value_or(QColor(Qt::black));
+            const QColor back = background.value_or(QColor(Qt::white));
+            const double share = std::clamp(cellShading_, 0, 10000) / 10000.0;
+            const auto mix = [&](int f, int b) { return int(b + (f - b) * share + 0.5); };
+            cell_.background =
+                QColor(mix(fore.red(), back.red()), mix(fore.green(), back.green()), mix(fore.blue(), back.blue()));
+        } else if (background) {
+            cell_.background = *background;
+        }
+        cell_.right = twips();
+        if (row.cells.size() < 4096)
+            row.cells.push_back(cell_);
+        cell_ = RtfCellDefinition{};
+        cellPattern_ = cellBackground_ = cellShading_ = 0;
+        border_ = nullptr;
+        break;
+    }
+    case Kw::ClCbPat: cellBackground_ = p; break;
+    case Kw::ClCfPat: cellPattern_ = p; break;
+    case Kw::ClShdng: cellShading_ = p; break;
+    case Kw::ClVertalT: cell_.vertical = Qt::AlignTop; break;
+    case Kw::ClVertalC: cell_.vertical = Qt::AlignVCenter; break;
+    case Kw::ClVertalB: cell_.vertical = Qt::AlignBottom; break;
+    case Kw::ClPadL: cell_.padding[0] = std::clamp(p, 0, MaxTwips); break;
+    case Kw::ClPadT: cell_.padding[1] = std::clamp(p, 0, MaxTwips); break;
+    case Kw::ClPadR: cell_.padding[2] = std::clamp(p, 0, MaxTwips); break;
+    case Kw::ClPadB: cell_.padding[3] = std::clamp(p, 0, MaxTwips); break;
+    case Kw::ClMgf: cell_.mergeFirst = true; break;
+    case Kw::ClMrg: cell_.merged = true; break;
+    case Kw::ClVmgf: cell_.vMergeFirst = true; break;
+    case Kw::ClVmrg: cell_.vMerged = true; break;
+    case Kw::ClBrdrL: startBorder(cell_.borders[0]); break;
+    case Kw::ClBrdrT: startBorder(cell_.borders[1]); break;
+    case Kw::ClBrdrR: startBorder(cell_.borders[2]); break;
+    case Kw::ClBrdrB: startBorder(cell_.borders[3]); break;
+    case Kw::TrBrdr:
+        // One line for the whole table: the first that has one.
+        if (!row.border || row.border->width == 0)
+            startBorder(row.border);
+        else
+            border_ = nullptr;
+        break;
+    case Kw::ParaBrdr: border_ = nullptr; break; // a paragraph's border, not shown
+    case Kw::BrdrLine:
+        // A line without a width of its own is Word's thinnest, half a point.
+        if (border_ && border_->width == 0)
+            border_->width = 10;
+        break;
+    case Kw::BrdrW:
+        if (border_)
+            border_->width = std::clamp(p, 0, 1440);
+        break;
+    case Kw::BrdrNone:
+        if (border_)
+            border_->width = 0;
+        break;
+    case Kw::BrdrCf:
+        if (border_)
+            border_->color = color(p).value_or(QColor());
         break;
     default: break;
     }
@@ -37,7 +146,7 @@ void Reader::cellEnd()
     flushBytes();
     listMarkerDone_ = false;
     out_.setCharFormat(currentCharFormat());
-    out_.endCell();
+    out_.endCell(blockFormat(state().para, false));
 }
 
 void Reader::rowEnd()
@@ -46,7 +155,7 @@ void Reader::rowEnd()
     listMarkerDone_ = false;
     const QTextCharFormat& mark = currentCharFormat();
     out_.setCharFormat(mark);
-    out_.endRow(blockFormat(state().para, pageBreakNext_), mark);
+    out_.endRow(blockFormat(state().para, pageBreakNext_), mark, row_);
     pageBreakNext_ = false;
 }
 
