@@ -200,6 +200,14 @@ std::unique_ptr<QPrinter> pdfPrinter(const QString& path, QPageSize::PageSizeId 
     return printer;
 }
 
+// Prints the control to a letter-sized PDF at path, one inch of margin all round.
+std::optional<Failure> printWithInchMargins(RichTextBox& box, const QString& path)
+{
+    auto device = pdfPrinter(path);
+    Printer printer(*device);
+    return PrintRichText(box, printer, 1440, 1440, 1440, 1440);
+}
+
 // Paragraphs of numbered words, so that every word in the output can be told apart.
 QString numberedText(int paragraphs, int wordsEach)
 {
@@ -500,11 +508,7 @@ void tst_print::editorFontsAtPrinterResolution()
     cursor.insertText(QStringLiteral("small "), small);
     cursor.insertText(QStringLiteral("LARGE"), large);
     const QString path = pdf("fonts");
-    {
-        auto device = pdfPrinter(path);
-        Printer printer(*device);
-        QCOMPARE(PrintRichText(*box, printer, 1440, 1440, 1440, 1440), std::nullopt);
-    }
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
     const std::vector<PdfPage> pages = pdfWords(path);
     QCOMPARE(int(pages.size()), 1);
     QCOMPARE(pages[0].words.size(), size_t(2));
@@ -713,11 +717,7 @@ void tst_print::picturesPrintAtTheirSizeInTheirPlace()
     const double shownPoints = Twips::fromPixelsY(shownPixels) / 20;
 
     const QString path = pdf(QByteArray("picture-" + format).constData());
-    {
-        auto device = pdfPrinter(path);
-        Printer printer(*device);
-        QCOMPARE(PrintRichText(*box, printer, 1440, 1440, 1440, 1440), std::nullopt);
-    }
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
     const std::vector<PdfImage> images = pdfImages(path);
     QCOMPARE(images.size(), size_t(1));
     QCOMPARE(images[0].page, 1);
@@ -753,11 +753,7 @@ void tst_print::thePictureOfADocumentFileIsPrinted()
     auto box = textBox(QString());
     box->setTextRTF(file.readAll());
     const QString path = pdf("notes");
-    {
-        auto device = pdfPrinter(path);
-        Printer printer(*device);
-        QCOMPARE(PrintRichText(*box, printer, 1440, 1440, 1440, 1440), std::nullopt);
-    }
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
     // 12 by 8 pixels, asked for at 240 by 159 twips and scaled three times: half an inch wide.
     const std::vector<PdfImage> images = pdfImages(path);
     QCOMPARE(images.size(), size_t(1));
@@ -795,11 +791,7 @@ void tst_print::tabStopsPrintWhereTheScreenHasThem()
     const auto shownPoints = [&](int at) { return Twips::fromPixelsX(shown.cursorToX(at) - shown.cursorToX(0)) / 20; };
 
     const QString path = pdf("tabs");
-    {
-        auto device = pdfPrinter(path);
-        Printer printer(*device);
-        QCOMPARE(PrintRichText(*box, printer, 1440, 1440, 1440, 1440), std::nullopt);
-    }
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
     const std::vector<PdfPage> pages = pdfWords(path);
     QCOMPARE(pages.size(), size_t(1));
     QCOMPARE(allWords(pages), wordsOf(box->Text()));
@@ -861,15 +853,12 @@ void tst_print::tablesPrintInTheirColumnsWithNoRowSplitAcrossPages()
     QApplication::processEvents();
 
     const QString path = pdf("table");
-    {
-        auto device = pdfPrinter(path);
-        Printer printer(*device);
-        QCOMPARE(PrintRichText(*box, printer, 1440, 1440, 1440, 1440), std::nullopt);
-    }
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
     const std::vector<PdfPage> pages = pdfWords(path);
     QVERIFY(pages.size() >= 3);
     QStringList printed = allWords(pages);
     QStringList expected = wordsOf(box->Text());
+    // Table cells print column by column within a row, so compare the words as sets.
     printed.sort();
     expected.sort();
     QCOMPARE(printed, expected); // every word once
@@ -919,11 +908,7 @@ void tst_print::aRowTallerThanAPageIsSplitAndPrintedOnce()
         return lines.join(QChar::LineSeparator);
     });
     const QString path = pdf("tallrow");
-    {
-        auto device = pdfPrinter(path);
-        Printer printer(*device);
-        QCOMPARE(PrintRichText(*box, printer, 1440, 1440, 1440, 1440), std::nullopt);
-    }
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
     const std::vector<PdfPage> pages = pdfWords(path);
     QVERIFY(pages.size() >= 3);
     QStringList printed = allWords(pages);
