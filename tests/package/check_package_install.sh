@@ -18,7 +18,7 @@ for tool in cpack apt-get dpkg-query flock; do
 done
 if [ "$(id -u)" -ne 0 ]; then
     [ "${CI:-}" = true ] && fail "CI must run this test as root: it installs the package"
-    echo "SKIP: installing the package needs root; run as root or with CI=true"
+    echo "SKIP: installing the package needs root (CI runs this test as root)"
     exit 77
 fi
 
