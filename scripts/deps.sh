@@ -5,10 +5,12 @@ corvana_packages=(
   build-essential cmake ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   fonts-dejavu-core
+  fonts-noto-cjk fonts-thai-tlwg fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   xvfb xauth xdotool xclip x11-utils openbox wmctrl imagemagick
   poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf python3
   dbus at-spi2-core python3-dbus
   e2fsprogs mount
+  dpkg-dev fakeroot lintian desktop-file-utils appstream man-db librsvg2-bin file
 )
 
 corvana_install_deps() {

@@ -114,26 +114,38 @@ void MainWindowTest::installedIconsAreTheWindowIcon_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("drawnAt"); // the pixel art it is an exact enlargement of
-    QTest::newRow("16") << 16 << 16;
-    QTest::newRow("32") << 32 << 32;
-    QTest::newRow("48") << 48 << 16;
-    QTest::newRow("64") << 64 << 32;
-    QTest::newRow("128") << 128 << 32;
+    QTest::addColumn<int>("border");  // transparent pixels around it, where no whole multiple fits
+    QTest::newRow("16") << 16 << 16 << 0;
+    QTest::newRow("22") << 22 << 16 << 3;
+    QTest::newRow("24") << 24 << 16 << 4;
+    QTest::newRow("32") << 32 << 32 << 0;
+    QTest::newRow("48") << 48 << 16 << 0;
+    QTest::newRow("64") << 64 << 32 << 0;
+    QTest::newRow("128") << 128 << 32 << 0;
+    QTest::newRow("256") << 256 << 32 << 0;
 }
 
 void MainWindowTest::installedIconsAreTheWindowIcon()
 {
     QFETCH(int, size);
     QFETCH(int, drawnAt);
+    QFETCH(int, border);
     const QString path = QStringLiteral(CORVANA_FIXTURES "/../../data/icons/hicolor/%1x%1/apps/corvana.png").arg(size);
     const QImage installed(path);
     QVERIFY2(!installed.isNull(), qPrintable(path));
     QCOMPARE(installed.size(), QSize(size, size));
     const QImage drawn = Icons::windowIconImage(drawnAt);
-    const int scale = size / drawnAt;
+    const int scale = (size - 2 * border) / drawnAt;
+    QCOMPARE(scale * drawnAt + 2 * border, size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const QRgb a = installed.pixel(x, y), b = drawn.pixel(x / scale, y / scale);
+            const QRgb a = installed.pixel(x, y);
+            const bool inside = x >= border && y >= border && x < size - border && y < size - border;
+            if (!inside) {
+                QCOMPARE(qAlpha(a), 0);
+                continue;
+            }
+            const QRgb b = drawn.pixel((x - border) / scale, (y - border) / scale);
             QCOMPARE(qAlpha(a), qAlpha(b));
             if (qAlpha(b) != 0)
                 QCOMPARE(a, b);
