@@ -164,10 +164,15 @@ void AboutTest::windowAndControls()
 
     auto* control = dialog.findChild<QWidget*>(name);
     QVERIFY(control);
-    QCOMPARE(control->geometry(), geometry);
     if (auto* label = qobject_cast<QLabel*>(control)) {
         QCOMPARE(label->text(), caption);
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        // Wider than laid out only where the caption needs it.
+        QCOMPARE(
+            label->geometry(),
+            QRect(geometry.topLeft(), QSize(std::max(geometry.width(), label->sizeHint().width()), geometry.height())));
+    } else {
+        QCOMPARE(control->geometry(), geometry);
     }
     if (auto* button = qobject_cast<QPushButton*>(control))
         QCOMPARE(button->text(), caption);

@@ -12,6 +12,7 @@
 #include <QStyleOptionFrame>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -76,6 +77,8 @@ frmAbout::frmAbout(const VersionInformation& information, QWidget* parent) : QDi
     for (QLabel* label : {Label1, Label2, Label3}) {
         label->setTextFormat(Qt::PlainText);
         label->setFocusPolicy(Qt::NoFocus);
+        // A caption is shown whole: "Author:" kept its colon only in narrower fonts.
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
     }
 
     setTabOrder(txtCompanyName, txtCopyright);
