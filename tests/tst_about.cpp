@@ -92,6 +92,8 @@ private slots:
     void onlyTheOtherBoxesAcceptTyping();
     void eachShowingStartsAfreshAndChangesNothing();
     void accessibleNames();
+    void theCopyrightLineShowsWhole_data();
+    void theCopyrightLineShowsWhole();
 };
 
 void AboutTest::versionText_data()
@@ -162,10 +164,15 @@ void AboutTest::windowAndControls()
 
     auto* control = dialog.findChild<QWidget*>(name);
     QVERIFY(control);
-    QCOMPARE(control->geometry(), geometry);
     if (auto* label = qobject_cast<QLabel*>(control)) {
         QCOMPARE(label->text(), caption);
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        // Wider than laid out only where the caption needs it.
+        QCOMPARE(
+            label->geometry(),
+            QRect(geometry.topLeft(), QSize(std::max(geometry.width(), label->sizeHint().width()), geometry.height())));
+    } else {
+        QCOMPARE(control->geometry(), geometry);
     }
     if (auto* button = qobject_cast<QPushButton*>(control))
         QCOMPARE(button->text(), caption);
@@ -227,9 +234,10 @@ void AboutTest::keysOnTheDialog_data()
     QTest::newRow("Enter on Ok") << "cmdOK" << int(Qt::Key_Return) << true;
     QTest::newRow("keypad Enter on Ok") << "cmdOK" << int(Qt::Key_Enter) << true;
     QTest::newRow("Space on Ok") << "cmdOK" << int(Qt::Key_Space) << true;
-    QTest::newRow("Escape: no cancel button") << "cmdOK" << int(Qt::Key_Escape) << false;
+    QTest::newRow("Escape on Ok") << "cmdOK" << int(Qt::Key_Escape) << true;
     QTest::newRow("Enter in a text box: no default button") << "txtCopyright" << int(Qt::Key_Return) << false;
-    QTest::newRow("Escape in a text box") << "txtCopyright" << int(Qt::Key_Escape) << false;
+    QTest::newRow("Escape in a text box") << "txtCopyright" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Escape in the notes") << "txtComments" << int(Qt::Key_Escape) << true;
 }
 
 void AboutTest::keysOnTheDialog()
@@ -315,6 +323,46 @@ void AboutTest::accessibleNames()
     QCOMPARE(name(dialog.txtComments), QStringLiteral("Notes"));
     QAccessibleInterface* version = QAccessible::queryAccessibleInterface(dialog.txtVersion);
     QCOMPARE(version->text(QAccessible::Value), QStringLiteral("2.10.0"));
+}
+
+void AboutTest::theCopyrightLineShowsWhole_data()
+{
+    QTest::addColumn<QString>("copyright"); // "" for the built-in line
+    QTest::newRow("the built-in line") << "";
+    QTest::newRow("a short line") << "(C) Example";
+    QTest::newRow("a long line") << "Copyright (C) 2019, 2020, 2021, 2022, 2023, 2024, 2025, 2026 Example Makers";
+}
+
+// At the dialog's default font the copyright line is not cut: nothing of it scrolls out
+// of its box, and the box stands whole inside the dialog.
+void AboutTest::theCopyrightLineShowsWhole()
+{
+    QFETCH(QString, copyright);
+    VersionInformation info = programVersionInformation();
+    if (!copyright.isEmpty())
+        info.LegalCopyright = copyright;
+    frmAbout dialog(info, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLineEdit* box = dialog.txtCopyright;
+    const QString text = box->text();
+    QCOMPARE(text, info.LegalCopyright);
+    // Painting scrolls a line edit's text to keep the caret in view.
+    box->setCursorPosition(int(text.size()));
+    box->grab();
+    const QRect atEnd = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    box->setCursorPosition(0);
+    box->grab();
+    const QRect atStart = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QCOMPARE(atEnd.center().x() - atStart.center().x(), box->fontMetrics().horizontalAdvance(text));
+    // The caret after the last character stands inside the box's frame.
+    QVERIFY2(atEnd.center().x() < box->width() - 2,
+             qPrintable(QStringLiteral("caret at %1, box %2 wide").arg(atEnd.center().x()).arg(box->width())));
+    QVERIFY(box->geometry().right() < dialog.width());
+    QCOMPARE(box->geometry().topLeft(), pixels(960, 600, 3135, 285).topLeft());
+    QVERIFY(box->width() >= pixels(960, 600, 3135, 285).width());
+    QVERIFY(!box->testAttribute(Qt::WA_SetFont));
+    QVERIFY(dialog.cmdOK->geometry().right() < dialog.width());
 }
 
 QTEST_MAIN(AboutTest)

@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -105,6 +107,11 @@ private slots:
     void helpChangesNothing();
     void exitWithUnsavedChangesAsksFirst_data();
     void exitWithUnsavedChangesAsksFirst();
+    void standardKeysRunWhatTheirMenuItemRuns_data();
+    void standardKeysRunWhatTheirMenuItemRuns();
+    void aSavedDocumentStaysUnchangedAfterCtrlS();
+    void redoKeys_data();
+    void redoKeys();
 };
 
 void DispatchTest::buttonRunsWhatItsMenuItemRuns_data()
@@ -268,6 +275,101 @@ void DispatchTest::exitWithUnsavedChangesAsksFirst()
     QCOMPARE(s.f.host.shownMessages[0].title, QStringLiteral("Warning! Text Has Changed"));
     QCOMPARE(s.form().isVisible(), !closes);
     QCOMPARE(s.form().RichTextBox1->Text(), QStringLiteral("alpha x gamma")); // typed over the selection
+}
+
+void DispatchTest::standardKeysRunWhatTheirMenuItemRuns_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("Ctrl+N") << QKeyCombination(Qt::ControlModifier, Qt::Key_N) << "FileNew";
+    QTest::newRow("Ctrl+O") << QKeyCombination(Qt::ControlModifier, Qt::Key_O) << "FileOpen";
+    QTest::newRow("Ctrl+S") << QKeyCombination(Qt::ControlModifier, Qt::Key_S) << "FileSave";
+    QTest::newRow("Ctrl+P") << QKeyCombination(Qt::ControlModifier, Qt::Key_P) << "FilePrint";
+    QTest::newRow("Ctrl+F") << QKeyCombination(Qt::ControlModifier, Qt::Key_F) << "SearchFind";
+}
+
+// The desktop's usual keys, pressed in the editing area, do what the menu item does;
+// they are no key presses of the text, and the menus show none of them.
+void DispatchTest::standardKeysRunWhatTheirMenuItemRuns()
+{
+    QFETCH(QKeyCombination, keys);
+    QFETCH(QString, item);
+
+    QStringList before, byKey, byMenu;
+    {
+        Scene s;
+        QVERIFY(QTest::qWaitForWindowActive(s.f.form.get()));
+        s.form().RichTextBox1->setFocus();
+        before = snapshot(s);
+        QSignalSpy keyPress(s.form().RichTextBox1, &RichTextBox::KeyPress);
+        QTest::keyClick(s.form().RichTextBox1, keys.key(), keys.keyboardModifiers());
+        byKey = snapshot(s);
+        QCOMPARE(keyPress.count(), 0);
+        QVERIFY2(s.f.host.unexpected.isEmpty(), qPrintable(s.f.host.unexpected.join(", ")));
+        QVERIFY(s.form().menuItem(item)->shortcut().isEmpty());
+    }
+    {
+        Scene s;
+        s.form().menuItem(item)->trigger();
+        byMenu = snapshot(s);
+    }
+    QVERIFY2(byKey != before, "the key did nothing");
+    QCOMPARE(byKey, byMenu);
+}
+
+void DispatchTest::aSavedDocumentStaysUnchangedAfterCtrlS()
+{
+    Scene s;
+    QVERIFY(QTest::qWaitForWindowActive(s.f.form.get()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.txt"));
+    s.f.host.fileAnswers = {path};
+    s.form().FileSaveAs();
+    QCOMPARE(App.TextChanged, false);
+    s.f.host.shownFileDialogs.clear();
+    QTest::keyClicks(s.form().RichTextBox1, QStringLiteral("x"));
+    QCOMPARE(App.TextChanged, true);
+    QTest::keyClick(s.form().RichTextBox1, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(App.TextChanged, false);
+    QVERIFY(s.f.host.shownFileDialogs.empty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("alpha x gamma\r\n"));
+    // Saved and unchanged, a second Ctrl+S leaves it so.
+    QTest::keyClick(s.form().RichTextBox1, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(App.TextChanged, false);
+    QCOMPARE(s.form().RichTextBox1->Text(), QStringLiteral("alpha x gamma"));
+}
+
+void DispatchTest::redoKeys_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::newRow("Ctrl+Y") << QKeyCombination(Qt::ControlModifier, Qt::Key_Y);
+    QTest::newRow("Ctrl+Shift+Z") << QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+}
+
+// Redo brings back what Ctrl+Z took away and marks the document; with nothing to redo,
+// the key changes nothing, the document's mark included.
+void DispatchTest::redoKeys()
+{
+    QFETCH(QKeyCombination, keys);
+    Scene s;
+    QVERIFY(QTest::qWaitForWindowActive(s.f.form.get()));
+    RichTextBox* box = s.form().RichTextBox1;
+    box->setFocus();
+    QSignalSpy keyPress(box, &RichTextBox::KeyPress);
+    QTest::keyClick(box, keys.key(), keys.keyboardModifiers());
+    QCOMPARE(box->Text(), Document);
+    QCOMPARE(App.TextChanged, false);
+    QCOMPARE(keyPress.count(), 0);
+
+    QTest::keyClicks(box, QStringLiteral("x"));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->Text(), Document);
+    App.TextChanged = false;
+    QTest::keyClick(box, keys.key(), keys.keyboardModifiers());
+    QCOMPARE(box->Text(), QStringLiteral("alpha x gamma"));
+    QCOMPARE(App.TextChanged, true);
 }
 
 int main(int argc, char* argv[])

@@ -6,9 +6,13 @@
 #include "document/FileStatus.h"
 #include "platform/system/CommonDialog.h"
 #include "platform/text/Codec8Bit.h"
+#include "platform/widgets/Toolbar.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -65,6 +69,9 @@ private slots:
     void theNextSaveKeepsTheCharacterSet();
     void aFileTooLargeIsRefusedBeforeItIsRead_data();
     void aFileTooLargeIsRefusedBeforeItIsRead();
+    void aDroppedFileOpensAsTheOpenCommandOpensIt_data();
+    void aDroppedFileOpensAsTheOpenCommandOpensIt();
+    void droppedTextIsInsertedWhereItFalls();
 };
 
 void FileOpenTest::outcomes_data()
@@ -279,9 +286,23 @@ void FileOpenTest::everyByteSurvivesARoundTrip_data()
         if (b % 64 == 63)
             all += "\r\n";
     }
-    QTest::newRow("every byte but the line ends, CR LF lines") << all << all + "\r\n";
+    // A file that ends with a line end is written back without another one, so that
+    // the bytes stay the same however often it is opened and saved.
+    QTest::newRow("every byte but the line ends, CR LF lines") << all << all;
     QTest::newRow("a lone LF and a lone CR become CR LF") << QByteArray("a\nb\rc") << QByteArray("a\r\nb\r\nc\r\n");
     QTest::newRow("empty file") << QByteArray() << QByteArray("\r\n");
+    QTest::newRow("CR LF lines, a line end at the end") << QByteArray("one\r\ntwo\r\n") << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("CR LF lines, none at the end: one added")
+        << QByteArray("one\r\ntwo") << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("empty lines at the end are kept") << QByteArray("one\r\n\r\n\r\n") << QByteArray("one\r\n\r\n\r\n");
+    QTest::newRow("no line end at all: CR LF added") << QByteArray("one") << QByteArray("one\r\n");
+    // Every line end LF alone: a script saved by the editor must still run.
+    QTest::newRow("LF lines stay LF") << QByteArray("#!/bin/sh\necho hi\n") << QByteArray("#!/bin/sh\necho hi\n");
+    QTest::newRow("LF lines, none at the end: an LF added") << QByteArray("one\ntwo") << QByteArray("one\ntwo\n");
+    QTest::newRow("a lone LF") << QByteArray("\n") << QByteArray("\n");
+    QTest::newRow("LF lines with one CR LF: all CR LF") << QByteArray("a\nb\r\nc\n") << QByteArray("a\r\nb\r\nc\r\n");
+    QTest::newRow("LF lines with a CR elsewhere: all CR LF")
+        << QByteArray("a\nb\rc\n") << QByteArray("a\r\nb\r\nc\r\n");
 }
 
 void FileOpenTest::everyByteSurvivesARoundTrip()
@@ -291,9 +312,13 @@ void FileOpenTest::everyByteSurvivesARoundTrip()
 
     Desk desk;
     const QString path = writeFile(desk.path("bytes.bin"), content);
-    desk.open("bytes.bin");
+    // Opened and saved three times: the file is what the first save made of it.
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        desk.open("bytes.bin");
+        desk.f.form->FileSave();
+        QCOMPARE(Scene::readBytes(path).size(), saved.size());
+    }
     QVERIFY(desk.f.host.shownMessages.empty());
-    desk.f.form->FileSave();
     QVERIFY2(desk.f.host.unexpected.isEmpty(), qPrintable(desk.f.host.unexpected.join('\n')));
     const QByteArray back = Scene::readBytes(path);
     if (back != saved) {
@@ -321,9 +346,11 @@ void FileOpenTest::richTextIsShownFormattedAndSavedAsPlainText()
     QVERIFY(cursor.charFormat().fontWeight() < QFont::Bold);
 
     const QString plain = desk.text();
+    desk.answer({"Yes"});
     desk.f.form->FileSave();
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, QStringList{"rtf doc.rtf"});
     const QByteArray saved = Scene::readBytes(path);
-    QCOMPARE(saved, (plain + "\r\n").toLatin1());
+    QCOMPARE(saved, (plain.endsWith("\r\n") ? plain : plain + "\r\n").toLatin1());
     QVERIFY(saved.startsWith("Hello World\r\n"));
     QVERIFY(!saved.contains('{') && !saved.contains('\\'));
 }
@@ -356,6 +383,9 @@ void FileOpenTest::eachCharacterSetIsShownAndWrittenBack_data()
     const QString mixed = QString::fromUtf8("Grüße aus Köln — café, 50 €\nΕλληνικά, Русский, 中文 😀\n");
     const QString mixedCrLf = QString(mixed).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     const QString lines = QString::fromUtf8("Ωμέγα\r\n中文\r\n");
+    // Mostly Latin text: every other byte of its UTF-16 is NUL.
+    const QString latin = QString::fromUtf8("Notes, written on Windows\r\nCafé — Ωmega 中\r\n");
+    const QString latinLf = QString::fromUtf8("Notes, written on Windows\nCafé — Ωmega 中");
     QByteArray high;
     for (int b = 0x80; b <= 0xff; ++b)
         high += char(b);
@@ -363,11 +393,17 @@ void FileOpenTest::eachCharacterSetIsShownAndWrittenBack_data()
     const auto eightBit = [](const QByteArray& bytes) { return Codec8Bit::decode(bytes); };
 
     // clang-format off
-    QTest::newRow("UTF-8, LF line ends") << mixed.toUtf8() << mixedCrLf << (mixedCrLf + "\r\n").toUtf8();
+    QTest::newRow("UTF-8, LF line ends") << mixed.toUtf8() << mixedCrLf << mixed.toUtf8();
     QTest::newRow("UTF-8 with its byte-order mark") << "\xef\xbb\xbf" + lines.toUtf8() << lines
-        << "\xef\xbb\xbf" + (lines + "\r\n").toUtf8();
-    QTest::newRow("UTF-16 LE with its byte-order mark") << utf16(lines, true) << lines << utf16(lines + "\r\n", true);
-    QTest::newRow("UTF-16 BE with its byte-order mark") << utf16(lines, false) << lines << utf16(lines + "\r\n", false);
+        << "\xef\xbb\xbf" + lines.toUtf8();
+    QTest::newRow("UTF-16 LE with its byte-order mark") << utf16(lines, true) << lines << utf16(lines, true);
+    QTest::newRow("UTF-16 BE with its byte-order mark") << utf16(lines, false) << lines << utf16(lines, false);
+    QTest::newRow("UTF-16 LE without a byte-order mark") << utf16(latin, true).mid(2) << latin
+        << utf16(latin, true).mid(2);
+    QTest::newRow("UTF-16 BE without a byte-order mark") << utf16(latin, false).mid(2) << latin
+        << utf16(latin, false).mid(2);
+    QTest::newRow("UTF-16 LE without a byte-order mark, LF lines and no end") << utf16(latinLf, true).mid(2)
+        << latin.chopped(2) << utf16(latinLf + "\n", true).mid(2);
     QTest::newRow("Windows-1252, bytes 0x80 to 0xFF") << high << eightBit(high) << high + "\r\n";
     QTest::newRow("invalid UTF-8: a lone lead byte") << QByteArray("caf\xc3") << eightBit("caf\xc3") << QByteArray("caf\xc3\r\n");
     QTest::newRow("invalid UTF-8: a stray continuation byte") << u8("Köln ") + "\x80" << eightBit(u8("Köln ") + "\x80")
@@ -409,6 +445,7 @@ void FileOpenTest::eachCharacterSetIsShownAndWrittenBack()
     QCOMPARE(App.TextChanged, false);
 }
 
+// The character set and the line ends: files of LF lines are written with LF lines.
 void FileOpenTest::theNextSaveKeepsTheCharacterSet_data()
 {
     QTest::addColumn<QByteArray>("content"); // of in.txt, opened first
@@ -424,17 +461,17 @@ void FileOpenTest::theNextSaveKeepsTheCharacterSet_data()
     // clang-format off
     QTest::newRow("UTF-8, Cyrillic typed: UTF-8 again, no question")
         << QString::fromUtf8("Grüße\n").toUtf8() << false << zhe << none << none
-        << QString::fromUtf8("Grüße\r\nж\r\n").toUtf8();
+        << QString::fromUtf8("Grüße\nж\n").toUtf8();
     QTest::newRow("UTF-8 with its mark: the mark again")
-        << bom + "x\n" << false << zhe << none << none << bom + QString::fromUtf8("x\r\nж\r\n").toUtf8();
+        << bom + "x\n" << false << zhe << none << none << bom + QString::fromUtf8("x\nж\n").toUtf8();
     QTest::newRow("UTF-16 BE: UTF-16 BE again")
         << utf16(QStringLiteral("x\n"), false) << false << zhe << none << none
-        << utf16(QString::fromUtf8("x\r\nж\r\n"), false);
+        << utf16(QString::fromUtf8("x\nж\n"), false);
     QTest::newRow("8-bit, a character of the set typed: 8-bit, no question")
-        << QByteArray("caf\xe9\n") << false << QString::fromUtf8("é") << none << none << QByteArray("caf\xe9\r\n\xe9\r\n");
+        << QByteArray("caf\xe9\n") << false << QString::fromUtf8("é") << none << none << QByteArray("caf\xe9\n\xe9\n");
     QTest::newRow("8-bit, Cyrillic typed, UTF-8 taken: UTF-8")
         << QByteArray("caf\xe9\n") << false << zhe + zhe << QStringList{"Yes"} << QStringList{"charset 2: ж"}
-        << QString::fromUtf8("café\r\nжж\r\n").toUtf8();
+        << QString::fromUtf8("café\nжж\n").toUtf8();
     QTest::newRow("8-bit, Cyrillic typed, UTF-8 refused: nothing written")
         << QByteArray("caf\xe9\n") << false << zhe << QStringList{"No"} << QStringList{"charset ж"}
         << QByteArray("<missing>");
@@ -544,6 +581,115 @@ void FileOpenTest::aFileTooLargeIsRefusedBeforeItIsRead()
     QCOMPARE(desk.text(), QString::fromLatin1(Previous) + "typed");
     QCOMPARE(App.TextChanged, true);
     QCOMPARE(desk.panels(), panelsBefore);
+}
+
+void FileOpenTest::aDroppedFileOpensAsTheOpenCommandOpensIt_data()
+{
+    QTest::addColumn<QString>("where");       // "editing area", "toolbar" or "window"
+    QTest::addColumn<bool>("changed");        // the document was typed into first
+    QTest::addColumn<QStringList>("answers"); // to the unsaved-changes prompt
+    QTest::addColumn<bool>("opened");
+    // clang-format off
+    QTest::newRow("on the editing area, nothing to save") << "editing area" << false << QStringList{} << true;
+    QTest::newRow("on the editing area, prompt: No") << "editing area" << true << QStringList{"No"} << true;
+    QTest::newRow("on the editing area, prompt: Cancel") << "editing area" << true << QStringList{"Cancel"} << false;
+    QTest::newRow("on the toolbar, prompt: No") << "toolbar" << true << QStringList{"No"} << true;
+    QTest::newRow("on the window, nothing to save") << "window" << false << QStringList{} << true;
+    // clang-format on
+}
+
+// A file dragged from a file manager onto the window: the same prompt, the same load,
+// the same status panels as File, Open, and the open dialog remembers it.
+void FileOpenTest::aDroppedFileOpensAsTheOpenCommandOpensIt()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, changed);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, opened);
+
+    Desk desk;
+    QVERIFY(QTest::qWaitForWindowExposed(desk.f.form.get()));
+    writeFile(desk.path("prev.txt"), Previous);
+    const QString dropped = writeFile(desk.path("dropped file.txt"), Next);
+    desk.open("prev.txt");
+    if (changed)
+        desk.type("typed");
+    const QString textBefore = desk.text();
+    const QStringList panelsBefore = desk.panels();
+    desk.forgetShown();
+    desk.answer(answers);
+
+    QWidget* target = desk.f.form.get();
+    if (where == QLatin1String("editing area"))
+        target = desk.box().viewport();
+    else if (where == QLatin1String("toolbar"))
+        target = desk.f.form->Toolbar1;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    data.setText(dropped); // file managers give the path as text as well
+    const QPoint at = target->rect().center();
+    // The drop goes where the window system would deliver it: to the widget under the
+    // pointer that takes drops.
+    QWidget* receiver = target;
+    while (receiver && !receiver->acceptDrops())
+        receiver = receiver->parentWidget();
+    QVERIFY2(receiver, "nothing there takes a drop");
+    const QPoint inReceiver = target->mapTo(receiver, at);
+    QDragEnterEvent enter(inReceiver, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(inReceiver, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(QPointF(inReceiver), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &drop);
+    QVERIFY(drop.isAccepted());
+    // Nothing is asked while the drop is still under way.
+    QVERIFY(desk.f.host.shownMessages.empty());
+    QCoreApplication::processEvents();
+
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, changed ? QStringList{"prompt"} : QStringList{});
+    QVERIFY2(desk.f.host.unexpected.isEmpty(), qPrintable(desk.f.host.unexpected.join('\n')));
+    QVERIFY(desk.f.host.shownFileDialogs.empty());
+    if (!opened) {
+        QCOMPARE(desk.text(), textBefore);
+        QCOMPARE(App.CurrentFileName, desk.path("prev.txt"));
+        QCOMPARE(desk.panels(), panelsBefore);
+        QCOMPARE(App.TextChanged, true);
+        return;
+    }
+    QCOMPARE(desk.text(), QString::fromLatin1(Next)); // not the path inserted as text
+    QCOMPARE(App.CurrentFileName, dropped);
+    QCOMPARE(desk.panels(), Scene::panelsFor(dropped));
+    QCOMPARE(App.TextChanged, false);
+    QCOMPARE(Scene::readBytes(desk.path("prev.txt")), Previous);
+    // The next open dialog starts with the dropped file, as after File, Open.
+    desk.answer({}, {""});
+    desk.answer({"OK"});
+    desk.f.form->OpenFile();
+    QCOMPARE(desk.f.host.shownFileDialogs.back().fileName, dropped);
+}
+
+void FileOpenTest::droppedTextIsInsertedWhereItFalls()
+{
+    Desk desk;
+    QVERIFY(QTest::qWaitForWindowExposed(desk.f.form.get()));
+    desk.box().setText(QStringLiteral("ab"));
+    QMimeData data;
+    data.setText(QStringLiteral("dropped"));
+    QTextCursor between(desk.box().document());
+    between.setPosition(1);
+    const QPoint at = desk.box().cursorRect(between).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(desk.box().viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(desk.box().viewport(), &drop);
+    QCoreApplication::processEvents();
+    QCOMPARE(desk.text(), QStringLiteral("adroppedb"));
+    QCOMPARE(App.TextChanged, true);
+    QVERIFY(desk.f.host.shownMessages.empty() && desk.f.host.shownFileDialogs.empty());
+    QCOMPARE(App.CurrentFileName, QString());
 }
 
 QTEST_MAIN(FileOpenTest)

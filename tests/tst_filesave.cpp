@@ -23,10 +23,11 @@ namespace {
 const QByteArray Original = "original\r\n";
 
 // The bytes a save must write for the text: one byte a character, or UTF-8 once the
-// text has a character beyond the 8-bit set (Ω here).
+// text has a character beyond the 8-bit set (Ω here), and a final CR LF unless the text
+// ends with one.
 QByteArray expectedBytes(const QString& text)
 {
-    const QString file = text + "\r\n";
+    const QString file = text.endsWith("\r\n") ? text : text + "\r\n";
     return file.contains(QString::fromUtf8("Ω")) ? file.toUtf8() : file.toLatin1();
 }
 
@@ -58,6 +59,11 @@ private slots:
     void busyPointerNeverStays();
     void pastedCyrillicAsksForUtf8_data();
     void pastedCyrillicAsksForUtf8();
+    void backToTheDialogWithTheNameChosen();
+    void richTextFileIsKeptUnlessTheUserAgrees_data();
+    void richTextFileIsKeptUnlessTheUserAgrees();
+    void richTextQuestionIsAskedOnce();
+    void aFinalLineEndIsNotDoubled();
 };
 
 void FileSaveTest::outcomes_data()
@@ -87,9 +93,18 @@ void FileSaveTest::outcomes_data()
     QTest::newRow("Save As: the chosen path")
         << true << "FileSaveAs" << edit << false << none << QStringList{"other.txt"}
         << none << 1 << "other.txt" << "other.txt" << true;
-    QTest::newRow("Save As over an existing file: replaced without a question")
-        << true << "FileSaveAs" << edit << false << none << QStringList{"existing.txt"}
-        << none << 1 << "existing.txt" << "existing.txt" << true;
+    QTest::newRow("Save As over an existing file: replaced once the user agrees")
+        << true << "FileSaveAs" << edit << false << QStringList{"Yes"} << QStringList{"existing.txt"}
+        << QStringList{"replace existing.txt"} << 1 << "existing.txt" << "existing.txt" << true;
+    QTest::newRow("Save As over an existing file, No: back to the dialog, another name")
+        << true << "FileSaveAs" << edit << false << QStringList{"No"} << QStringList{"existing.txt", "other.txt"}
+        << QStringList{"replace existing.txt"} << 2 << "other.txt" << "other.txt" << true;
+    QTest::newRow("Save As over an existing file, No, then the dialog cancelled: nothing changes")
+        << true << "FileSaveAs" << edit << false << QStringList{"No", "OK"} << QStringList{"existing.txt", ""}
+        << QStringList{"replace existing.txt", "Save Was Canceled"} << 2 << "before" << "" << false;
+    QTest::newRow("Save As over the document's own file: asked as well")
+        << true << "FileSaveAs" << edit << false << QStringList{"Yes"} << QStringList{"sub/doc.txt"}
+        << QStringList{"replace doc.txt"} << 1 << "sub/doc.txt" << "sub/doc.txt" << true;
     QTest::newRow("Save As, a name without extension is used as typed")
         << true << "FileSaveAs" << edit << false << none << QStringList{"noext"}
         << none << 1 << "noext" << "noext" << true;
@@ -553,6 +568,183 @@ void FileSaveTest::pastedCyrillicAsksForUtf8()
     desk.f.form->FileSave();
     QVERIFY(desk.f.host.shownMessages.empty());
     QCOMPARE(Scene::readBytes(path), QString::fromUtf8("café\r\nПривет, мир!\r\n").toUtf8());
+}
+
+// No to the replace question returns to the save dialog, in the same folder with the
+// name that was chosen.
+void FileSaveTest::backToTheDialogWithTheNameChosen()
+{
+    Desk desk;
+    writeFile(desk.path("old.txt"), Original);
+    desk.type("text");
+    desk.answer({"No", "Yes"}, {"old.txt", "old.txt"});
+    desk.f.form->FileSaveAs();
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, (QStringList{"replace old.txt", "replace old.txt"}));
+    QCOMPARE(desk.f.host.shownFileDialogs.size(), std::size_t(2));
+    QCOMPARE(desk.f.host.shownFileDialogs[0].fileName, QString());
+    QCOMPARE(desk.f.host.shownFileDialogs[1].fileName, desk.path("old.txt"));
+    QCOMPARE(desk.f.host.shownFileDialogs[1].kind, FileDialogRequest::Kind::Save);
+    QCOMPARE(Scene::readBytes(desk.path("old.txt")), QByteArray("text\r\n"));
+    QVERIFY(desk.f.host.unexpected.isEmpty());
+
+    // A folder is no file to replace: the save reports it without the question.
+    QDir().mkpath(desk.path("folder"));
+    desk.forgetShown();
+    desk.answer({"OK"}, {"folder"});
+    desk.f.form->FileSaveAs();
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, QStringList{"error 75"});
+}
+
+void FileSaveTest::richTextFileIsKeptUnlessTheUserAgrees_data()
+{
+    QTest::addColumn<QString>("command"); // FileSave, FileSaveAs, FileOpen, FileNew or close
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("replaced");    // doc.rtf now holds the plain text
+    QTest::addColumn<bool>("commandWent"); // the open dialog showed, the document emptied, the window closed
+
+    const QStringList none;
+    // clang-format off
+    QTest::newRow("Save, No: nothing written, the save not done")
+        << "FileSave" << QStringList{"No"} << none << QStringList{"rtf doc.rtf"} << false << false;
+    QTest::newRow("Save, Yes: the plain text written")
+        << "FileSave" << QStringList{"Yes"} << none << QStringList{"rtf doc.rtf"} << true << true;
+    QTest::newRow("Save As another name: no question, the file kept")
+        << "FileSaveAs" << none << QStringList{"copy.txt"} << none << false << true;
+    QTest::newRow("Save As onto the same file, the dialog's Yes, then No: nothing written")
+        << "FileSaveAs" << QStringList{"Yes", "No"} << QStringList{"doc.rtf"}
+        << QStringList{"replace doc.rtf", "rtf doc.rtf"} << false << false;
+    QTest::newRow("Save As onto the same file, Yes to both: the plain text written")
+        << "FileSaveAs" << QStringList{"Yes", "Yes"} << QStringList{"doc.rtf"}
+        << QStringList{"replace doc.rtf", "rtf doc.rtf"} << true << true;
+    QTest::newRow("Open, prompt Yes, No to the question: the open stops")
+        << "FileOpen" << QStringList{"Yes", "No"} << none << QStringList{"prompt", "rtf doc.rtf"} << false << false;
+    QTest::newRow("Open, prompt Yes, Yes to the question: saved, then the open dialog")
+        << "FileOpen" << QStringList{"Yes", "Yes", "OK"} << QStringList{""}
+        << QStringList{"prompt", "rtf doc.rtf", "No File Selected"} << true << true;
+    QTest::newRow("New, prompt Yes, No to the question: the document stays")
+        << "FileNew" << QStringList{"Yes", "No"} << none << QStringList{"prompt", "rtf doc.rtf"} << false << false;
+    QTest::newRow("closing, prompt Yes, No to the question: the window stays open")
+        << "close" << QStringList{"Yes", "No"} << none << QStringList{"prompt", "rtf doc.rtf"} << false << false;
+    QTest::newRow("closing, prompt Yes, Yes to the question: saved and closed")
+        << "close" << QStringList{"Yes", "Yes"} << none << QStringList{"prompt", "rtf doc.rtf"} << true << true;
+    // clang-format on
+}
+
+// Twice a document's plain text was written over the RTF file it came from by an Enter
+// on the unsaved-changes prompt: the formatting, tables and pictures were gone. Now the
+// user is asked first, No the default, and No is a save that did not complete.
+void FileSaveTest::richTextFileIsKeptUnlessTheUserAgrees()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, replaced);
+    QFETCH(bool, commandWent);
+
+    Desk desk;
+    const QByteArray rtf = "{\\rtf1\\ansi Hello \\b World\\b0\\par}";
+    const QString path = writeFile(desk.path("doc.rtf"), rtf);
+    desk.open("doc.rtf");
+    desk.type(" more");
+    const QString text = desk.text();
+    const QStringList panels = desk.panels();
+    desk.forgetShown();
+    desk.answer(answers, files);
+    if (command == "FileSave")
+        desk.f.form->FileSave();
+    else if (command == "FileSaveAs")
+        desk.f.form->FileSaveAs();
+    else if (command == "FileOpen")
+        desk.f.form->FileOpen();
+    else if (command == "FileNew")
+        desk.f.form->FileNew();
+    else
+        desk.f.form->close();
+
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, messages);
+    QVERIFY2(desk.f.host.unexpected.isEmpty(), qPrintable(desk.f.host.unexpected.join('\n')));
+    QCOMPARE(Scene::readBytes(path), replaced ? (text + "\r\n").toLatin1() : rtf);
+    if (command == "FileSaveAs" && files == QStringList{"copy.txt"})
+        QCOMPARE(Scene::readBytes(desk.path("copy.txt")), (text + "\r\n").toLatin1());
+    if (command == "FileOpen")
+        QCOMPARE(desk.f.host.shownFileDialogs.size(), std::size_t(commandWent ? 1 : 0));
+    if (command == "FileNew")
+        QCOMPARE(desk.text().isEmpty(), commandWent);
+    if (command == "close")
+        QCOMPARE(desk.f.form->isVisible(), !commandWent);
+    if (!commandWent) {
+        // As after a cancelled save: the document as it was, still changed.
+        QCOMPARE(desk.text(), text);
+        QCOMPARE(App.CurrentFileName, path);
+        QCOMPARE(App.TextChanged, true);
+        QCOMPARE(desk.panels(), panels);
+    }
+}
+
+// Once the user has agreed, the later saves of the document write without asking; a
+// document saved elsewhere is asked about again only when saved back onto the RTF file.
+void FileSaveTest::richTextQuestionIsAskedOnce()
+{
+    Desk desk;
+    const QString path = writeFile(desk.path("doc.rtf"), "{\\rtf1\\ansi Hello\\par}");
+    desk.open("doc.rtf");
+    desk.answer({"Yes"});
+    desk.f.form->FileSave();
+    desk.type(" again");
+    desk.f.form->FileSave();
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, QStringList{"rtf doc.rtf"});
+    QCOMPARE(Scene::readBytes(path), (desk.text() + "\r\n").toLatin1());
+
+    // Another RTF file, saved elsewhere first: no question there, nor on the next Save.
+    const QByteArray rtf = "{\\rtf1\\ansi Other\\par}";
+    const QString other = writeFile(desk.path("other.rtf"), rtf);
+    desk.open("other.rtf");
+    desk.forgetShown();
+    desk.answer({}, {"copy.txt"});
+    desk.f.form->FileSaveAs();
+    desk.type(" edited");
+    desk.f.form->FileSave();
+    QVERIFY(desk.f.host.shownMessages.empty());
+    // Back onto the RTF file it came from, through a link to it: asked; No keeps it.
+    desk.type(" more");
+    QVERIFY(QFile::link(other, desk.path("link.rtf")));
+    desk.answer({"Yes", "No"}, {"link.rtf"});
+    desk.f.form->FileSaveAs();
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, (QStringList{"replace link.rtf", "rtf link.rtf"}));
+    QCOMPARE(Scene::readBytes(other), rtf);
+    QVERIFY(App.TextChanged);
+    // A new document has no RTF file behind it.
+    desk.answer({"No"});
+    desk.f.form->FileNew();
+    desk.type("new");
+    desk.forgetShown();
+    desk.answer({"Yes"}, {"other.rtf"});
+    desk.f.form->FileSaveAs();
+    QCOMPARE_MESSAGES(desk.f.host.shownMessages, QStringList{"replace other.rtf"});
+    QCOMPARE(Scene::readBytes(other), QByteArray("new\r\n"));
+    QVERIFY(desk.f.host.unexpected.isEmpty());
+}
+
+// A document that ends with a line end is written without another one; one that does
+// not gets one, so what is read back is what was saved.
+void FileSaveTest::aFinalLineEndIsNotDoubled()
+{
+    Desk desk;
+    desk.type("one");
+    QTest::keyClick(&desk.box(), Qt::Key_Return);
+    desk.type("two");
+    QTest::keyClick(&desk.box(), Qt::Key_Return);
+    desk.answer({}, {"lines.txt"});
+    desk.f.form->FileSave();
+    QCOMPARE(Scene::readBytes(desk.path("lines.txt")), QByteArray("one\r\ntwo\r\n"));
+    QCOMPARE(desk.panels().at(2), QStringLiteral("10 Bytes"));
+    QTest::keyClick(&desk.box(), Qt::Key_Backspace);
+    desk.f.form->FileSave();
+    QCOMPARE(Scene::readBytes(desk.path("lines.txt")), QByteArray("one\r\ntwo\r\n"));
+    QVERIFY(desk.f.host.unexpected.isEmpty());
 }
 
 QTEST_MAIN(FileSaveTest)

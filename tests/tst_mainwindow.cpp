@@ -60,6 +60,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void theSmallestWindowStillShowsThreeLines();
     void captionAndIcon();
     void installedIconsAreTheWindowIcon_data();
     void installedIconsAreTheWindowIcon();
@@ -528,6 +529,38 @@ void MainWindowTest::accessibleNames()
     QVERIFY(text);
     QCOMPARE(text->text(0, text->characterCount()), QStringLiteral("read me"));
     QCOMPARE(accessibleText(f.form.get()), QStringLiteral("Corvana"));
+}
+
+// Made as small as the window system lets it be, the window still shows the whole
+// toolbar, three lines of the editing area and the status bar.
+void MainWindowTest::theSmallestWindowStillShowsThreeLines()
+{
+    FormFixture f;
+    showAndActivate(*f.form);
+    f.form->RichTextBox1->setText(QStringLiteral("one\ntwo\nthree\nfour"));
+    f.form->resize(1, 1);
+    QApplication::processEvents();
+    const QSize size = f.form->size();
+    qInfo("smallest window %d x %d", size.width(), size.height());
+    QVERIFY(size.width() > 1 && size.height() > 1);
+
+    RichTextBox* box = f.form->RichTextBox1;
+    const QFontMetrics metrics(box->document()->defaultFont());
+    QVERIFY2(box->viewport()->height() >= 3 * metrics.lineSpacing(),
+             qPrintable(QStringLiteral("the editing area shows %1 pixels").arg(box->viewport()->height())));
+    QVERIFY(box->isVisible());
+    const QRect client = f.form->centralWidget()->geometry();
+    QVERIFY(client.contains(box->geometry().translated(client.topLeft())));
+    // Every button whole, none folded into an extension menu.
+    for (QToolButton* b : ::toolbarButtons(*f.form)) {
+        QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
+        QVERIFY(b->geometry().right() < f.form->Toolbar1->width());
+    }
+    QVERIFY(f.form->Toolbar1->geometry().right() < size.width());
+    QVERIFY(f.form->StatusBar1->isVisible());
+    QCOMPARE(f.form->StatusBar1->height(), int(std::lround(Twips::toPixelsY(375))));
+    QVERIFY(f.form->StatusBar1->geometry().bottom() < size.height());
+    QVERIFY(f.form->StatusBar1->geometry().top() > client.bottom());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -71,6 +71,7 @@ private slots:
     void answers_data();
     void answers();
     void ctrlCCopiesTheMessage();
+    void enterAnswersNoWhereNoIsTheDefault();
 };
 
 void MessageBoxTest::whatTheBoxShows_data()
@@ -181,6 +182,19 @@ void MessageBoxTest::ctrlCCopiesTheMessage()
             box.button(QMessageBox::Ok)->click();
         });
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Error #  53\nFile not found"));
+}
+
+// The questions before a file is lost: Enter, the key pressed without reading, keeps it.
+void MessageBoxTest::enterAnswersNoWhereNoIsTheDefault()
+{
+    SeenBox seen;
+    MessageBoxRequest question{QStringLiteral("Replace it?"), {}, MsgButtons::YesNo, MsgIcon::Exclamation, {}, 0};
+    question.defaultButton = MsgAnswer::No;
+    const MsgAnswer given = showAndAct(question, seen, [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+    QCOMPARE(given, MsgAnswer::No);
+    QCOMPARE(seen.defaultButton, QStringLiteral("No"));
+    QCOMPARE(seen.icon, QMessageBox::Warning);
+    QCOMPARE(seen.title, QStringLiteral("Corvana"));
 }
 
 QTEST_MAIN(MessageBoxTest)

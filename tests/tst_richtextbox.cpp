@@ -840,7 +840,7 @@ void TestRichTextBox::loadFile()
     RichTextBox box;
     box.setText(QStringLiteral("kept"));
     QSignalSpy user(&box, &RichTextBox::UserChanged);
-    const Result<TextEncoding> result = box.LoadFile(path);
+    const Result<TextFile::Form> result = box.LoadFile(path);
     QCOMPARE(result ? 0 : result.failure().number, failure);
     if (!result)
         QVERIFY(!result.failure().description.isEmpty());

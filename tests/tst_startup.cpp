@@ -153,7 +153,8 @@ void StartupTest::layoutRuleFollowsTheWindow_data()
     QTest::addColumn<QSize>("client");
     QTest::newRow("700 x 500") << QSize(700, 500);
     QTest::newRow("900 x 650") << QSize(900, 650);
-    // As small as the toolbar and the status bar let the window be.
+    // As small as the window lets itself be: the toolbar, three lines of text and the
+    // status bar.
     QTest::newRow("the smallest window") << QSize(1, 1);
 }
 
@@ -165,7 +166,7 @@ void StartupTest::layoutRuleFollowsTheWindow()
     RichTextBox* box = f.form->RichTextBox1;
     const double top = box->Top();
     f.form->resize(client);
-    const QSize expected = client.expandedTo(f.form->minimumSizeHint());
+    const QSize expected = client.expandedTo(f.form->minimumSize()).expandedTo(f.form->minimumSizeHint());
     QTRY_COMPARE(f.form->size(), expected);
     // The rule works from the outer size, frame included.
     const QRect outer = f.form->frameGeometry();

@@ -21,6 +21,8 @@ QString encodingName(TextEncoding e)
     case TextEncoding::Utf8WithBom: return QStringLiteral("UTF-8 BOM");
     case TextEncoding::Utf16LE: return QStringLiteral("UTF-16 LE");
     case TextEncoding::Utf16BE: return QStringLiteral("UTF-16 BE");
+    case TextEncoding::Utf16LENoBom: return QStringLiteral("UTF-16 LE without BOM");
+    case TextEncoding::Utf16BENoBom: return QStringLiteral("UTF-16 BE without BOM");
     }
     return QStringLiteral("?");
 }
@@ -95,6 +97,22 @@ void TextEncodingTest::detectsTheSetFromTheBytes_data()
     QTest::newRow("a truncated sequence inside") << QByteArray("\xe2\x82" "a\xc3\xa9") << E::EightBit
         << QString::fromUtf8("â‚aÃ©");
     QTest::newRow("a byte UTF-8 never has") << QByteArray("a\xfe\xc3\xa9") << E::EightBit << QString::fromUtf8("aþÃ©");
+    QTest::newRow("UTF-16 LE without BOM") << QByteArray("a\0b\0\r\0\n\0\xe9\0", 10) << E::Utf16LENoBom
+        << QString::fromUtf8("ab\r\né");
+    QTest::newRow("UTF-16 BE without BOM") << QByteArray("\0a\0b\0\r\0\n\0\xe9", 10) << E::Utf16BENoBom
+        << QString::fromUtf8("ab\r\né");
+    QTest::newRow("UTF-16 LE without BOM, a surrogate pair and Greek") << QByteArray("a\0b\0c\0\x3d\xd8\x01\xde\xa9\x03", 12)
+        << E::Utf16LENoBom << QString::fromUtf8("abc😁Ω");
+    QTest::newRow("UTF-16 LE without BOM, one unit only: 8-bit") << QByteArray("a\0", 2) << E::EightBit
+        << QString::fromLatin1("a\0", 2);
+    QTest::newRow("UTF-16 LE without BOM, a lone surrogate: 8-bit") << QByteArray("a\0b\0\x3d\xd8", 6) << E::EightBit
+        << QString::fromLatin1("a\0b\0=", 5) + QChar(0xD8);
+    QTest::newRow("UTF-16 LE without BOM, a NUL character: 8-bit") << QByteArray("a\0\0\0b\0", 6) << E::EightBit
+        << QString::fromLatin1("a\0\0\0b\0", 6);
+    QTest::newRow("NUL bytes in both places: 8-bit") << QByteArray("a\0b\0\0c\0d", 8) << E::EightBit
+        << QString::fromLatin1("a\0b\0\0c\0d", 8);
+    QTest::newRow("NUL bytes in every other place for less than half: 8-bit") << QByteArray("a\0bcdefgh", 10)
+        << E::EightBit << QString::fromLatin1("a\0bcdefgh", 10);
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xd8", 18) << E::EightBit
         << QString::fromLatin1("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xd8", 18).replace(QChar(0x89), QChar(0x2030));
     // clang-format on

@@ -40,9 +40,9 @@ void Form1::Form_Load(const QStringList& arguments)
     App.TextChanged = false;
     if (commandLine.isEmpty())
         return;
-    const Result<TextEncoding> loaded = RichTextBox1->LoadFile(commandLine);
+    const Result<TextFile::Form> loaded = RichTextBox1->LoadFile(commandLine);
     if (loaded)
-        encoding_ = loaded.value();
+        fileForm_ = loaded.value();
     else
         ShowError(loaded.failure(), QStringLiteral("Error"));
 }
@@ -135,6 +135,10 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     // own (the toolbar or the status bar settling), the rule is applied again.
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         applyLayoutRule();
+    const QEvent::Type type = event->type();
+    const bool drag = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+    if (drag && watched == RichTextBox1->viewport() && takeFileDrop(event))
+        return true;
     // The window system's window learns its frame after it is mapped; by the time it is
     // first exposed the window manager has framed it, and the first showing is over.
     if (watched == windowHandle()) {

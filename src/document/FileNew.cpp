@@ -11,7 +11,8 @@ void Form1::FileNew()
     // Emptying is no typing: TextChanged stays as the prompt left it. The open dialog's
     // name field still remembers the last file.
     RichTextBox1->setText(QString());
-    encoding_ = TextEncoding::EightBit;
+    fileForm_ = {};
+    richTextSource_.clear();
     RichTextBox1->Refresh();
     for (int panel = 1; panel <= 3; ++panel)
         StatusBar1->setPanelText(panel, QString());

@@ -11,12 +11,16 @@
 
 namespace {
 
-// The document as its file holds it: the plain text, CR LF between lines and one at
-// the end.
-QString documentText(const RichTextBox& box)
+// The document as its file holds it: the plain text with the file's line ends, and one
+// at the end unless the text ends with one already, so that opening and saving a file
+// gives it back as it was. An empty document is one line end.
+QString documentText(const RichTextBox& box, LineEnds lineEnds)
 {
     const BusyPointer busy;
-    return box.Text() + QLatin1String("\r\n");
+    QString text = box.Text();
+    if (!text.endsWith(QLatin1String("\r\n")))
+        text += QLatin1String("\r\n");
+    return TextFile::withLineEnds(std::move(text), lineEnds);
 }
 
 Codec8Bit::Encoded encoded(QStringView text, TextEncoding encoding)
@@ -106,6 +110,8 @@ bool Form1::SaveFileAs()
     CommonDialog1.FileName.clear();
     CommonDialog1.Filter = DocumentFile::filter();
     CommonDialog1.FilterIndex = 1;
+    // An existing file is replaced only when the user says so, as desktop programs ask.
+    CommonDialog1.Flags = CommonDialog::OverwritePrompt;
     if (std::optional<Failure> failure = CommonDialog1.ShowSave()) {
         if (failure->number == FailureNumber::Cancel)
             host_.messageBox(
@@ -118,18 +124,42 @@ bool Form1::SaveFileAs()
     return writeDocument(CommonDialog1.FileName);
 }
 
+bool Form1::mayOverwriteRichText(const QString& path)
+{
+    if (richTextSource_.isEmpty() || !FileSystem::sameFile(path, richTextSource_))
+        return true;
+    const MessageBoxRequest question{
+        QStringLiteral("%1 was opened as Rich Text Format. Saving writes its plain text only, and its formatting, "
+                       "tables and pictures will be lost from the file.\n\nSave it as plain text?")
+            .arg(FileSystem::displayName(path)),
+        DocumentFile::title(),
+        MsgButtons::YesNo,
+        MsgIcon::Exclamation,
+        {},
+        0,
+        MsgAnswer::No};
+    if (host_.messageBox(this, question) != MsgAnswer::Yes)
+        return false;
+    // Asked once: the user's Yes holds for the later saves of this document.
+    richTextSource_.clear();
+    return true;
+}
+
 bool Form1::writeDocument(const QString& path)
 {
+    // A No writes nothing, and the save does not complete.
+    if (!mayOverwriteRichText(path))
+        return false;
     Codec8Bit::Encoded bytes;
     {
-        const QString text = documentText(*RichTextBox1);
-        bytes = encoded(text, encoding_);
+        const QString text = documentText(*RichTextBox1, fileForm_.lineEnds);
+        bytes = encoded(text, fileForm_.encoding);
         if (bytes.unmappable > 0) {
             if (!userTakesUtf8(*this, text, bytes.unmappable))
                 return false;
             // The user's choice holds from now on, for this save and the next.
-            encoding_ = TextEncoding::Utf8;
-            bytes = encoded(text, encoding_);
+            fileForm_.encoding = TextEncoding::Utf8;
+            bytes = encoded(text, fileForm_.encoding);
         }
     }
     // After a failed write the path stays the document's name, so the next Save

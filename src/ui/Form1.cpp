@@ -10,6 +10,9 @@
 #include <QAction>
 #include <QMenuBar>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The initial content of the editing area: one empty paragraph in MS Sans Serif, 12 points.
@@ -36,6 +39,7 @@ Form1::Form1(ModalHost& host, const QStringList& arguments, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     createControls();
     createMenus();
+    keepMinimumSize();
     guardSessionEnd();
     Form_Load(arguments);
 }
@@ -92,6 +96,10 @@ void Form1::createControls()
     RichTextBox1->setWidth(8775);
     RichTextBox1->setHeight(5175);
     RichTextBox1->setFocus();
+    // A file dropped anywhere on the window opens; text dropped on the editing area is
+    // the control's.
+    setAcceptDrops(true);
+    RichTextBox1->viewport()->installEventFilter(this);
     connect(RichTextBox1, &RichTextBox::KeyPress, this, [] { App.TextChanged = true; });
     // Every change the user makes marks the document, keys without a character
     // code (Delete) and drag and drop included.
@@ -149,7 +157,45 @@ void Form1::createMenus()
     help->setObjectName(QStringLiteral("Help"));
     connect(help, &QAction::triggered, this, &Form1::Help);
 
+    createStandardKeys(shortcuts);
     RichTextBox1->setMenuShortcuts(shortcuts);
+}
+
+void Form1::createStandardKeys(QList<QKeySequence>& shortcuts)
+{
+    const auto add = [&](QKeyCombination keys, auto&& run) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, run);
+        addAction(action);
+        shortcuts << action->shortcut();
+    };
+    add(Qt::CTRL | Qt::Key_N, &Form1::FileNew);
+    add(Qt::CTRL | Qt::Key_O, &Form1::FileOpen);
+    add(Qt::CTRL | Qt::Key_S, &Form1::FileSave);
+    add(Qt::CTRL | Qt::Key_P, &Form1::FilePrint);
+    add(Qt::CTRL | Qt::Key_F, &Form1::SearchFind);
+    // Redo on both of the keys desktops use for it; only a redo that changes the text
+    // marks the document.
+    add(Qt::CTRL | Qt::Key_Y, [this] { RichTextBox1->redo(); });
+    add(Qt::CTRL | Qt::SHIFT | Qt::Key_Z, [this] { RichTextBox1->redo(); });
+}
+
+void Form1::keepMinimumSize()
+{
+    // Three lines of the editing area's font, inside its frame and the document's
+    // margin, below the menu bar and the toolbar and above the status bar; the layout
+    // rule takes a fixed margin from the window's outer height for those, so the
+    // window is at least that margin higher than the three lines.
+    const QFontMetrics metrics(RichTextBox1->document()->defaultFont());
+    const int margin = int(std::ceil(RichTextBox1->document()->documentMargin()));
+    const int lines = 3 * metrics.lineSpacing() + 2 * (RichTextBox1->frameWidth() + margin);
+    const int bars = menuBar()->sizeHint().height() + Toolbar1->sizeHint().height() + StatusBar1->sizeHint().height();
+    const int ruleMargin = int(std::ceil(Twips::toPixelsY(1600)));
+    const QSize laidOut = minimumSizeHint(); // what the bars need of their own
+    const int width = std::max({Toolbar1->sizeHint().width(), menuBar()->sizeHint().width(), laidOut.width()});
+    setMinimumSize(width, std::max({bars, ruleMargin, laidOut.height()}) + lines);
 }
 
 QAction* Form1::menuItem(const QString& name) const

@@ -14,6 +14,7 @@ class RichTextBox;
 class StatusBar;
 class Toolbar;
 class QAction;
+class QMimeData;
 
 // The editor's main window. It owns its controls for the whole run; every command is
 // one of its operations. Creating it runs the start-up sequence.
@@ -91,6 +92,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // document/FileOpen.cpp: files dropped on the window
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // ui/Form1.cpp
@@ -118,10 +123,34 @@ private:
     bool saveDocument();
     // Writes the document as its file holds it to the path, which becomes its name.
     bool writeDocument(const QString& path);
-    // The character set of the document's file, which Save writes it in: the one its
-    // bytes showed when it was read; the 8-bit set for a new document and for one read
-    // from Rich Text Format.
-    TextEncoding encoding_ = TextEncoding::EightBit;
+    // Before the plain text replaces the Rich Text Format file the document was read
+    // from: true when the user agrees, or when the path is another file.
+    bool mayOverwriteRichText(const QString& path);
+    // How Save writes the document: the character set and line ends its file's bytes
+    // showed when it was read; the 8-bit set and CR LF for a new document and for one
+    // read from Rich Text Format.
+    TextFile::Form fileForm_;
+    // The Rich Text Format file the document was read from, until the user agrees to
+    // write its plain text over it; empty otherwise.
+    QString richTextSource_;
+
+    // document/FileOpen.cpp
+    // Reads the file at the path into the document, as the open command does after its
+    // dialog; reports a failure itself.
+    void openPath(const QString& path);
+    // A file dropped on the window, the editing area included, is opened as the open
+    // command opens it, the unsaved-changes prompt first. True when the event was the
+    // drag or the drop of a local file and was taken; dropped text is left to the
+    // editing area.
+    bool takeFileDrop(QEvent* event);
+
+    // ui/Form1.cpp
+    // The desktop's usual keys for New, Open, Save, Print, Find and Redo, beside the
+    // menus' own shortcuts; the menus show none of them.
+    void createStandardKeys(QList<QKeySequence>& shortcuts);
+    // The smallest window that still shows the toolbar, three lines of text and the
+    // status bar.
+    void keepMinimumSize();
 
     ModalHost& host_;
     // The outer geometry CenterForm chose, in twips; applied again when the window

@@ -8,7 +8,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -72,6 +77,8 @@ frmAbout::frmAbout(const VersionInformation& information, QWidget* parent) : QDi
     for (QLabel* label : {Label1, Label2, Label3}) {
         label->setTextFormat(Qt::PlainText);
         label->setFocusPolicy(Qt::NoFocus);
+        // A caption is shown whole: "Author:" kept its colon only in narrower fonts.
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
     }
 
     setTabOrder(txtCompanyName, txtCopyright);
@@ -99,6 +106,34 @@ void frmAbout::Form_Load(const VersionInformation& information)
     txtVersion->setText(versionText(information.major, information.minor, information.revision));
     for (QLineEdit* box : {txtCompanyName, txtCopyright, txtTrademarks, txtVersion})
         box->setCursorPosition(0); // a text too long for its box shows its start
+    fitCopyright();
+}
+
+int frmAbout::textRoom(const QLineEdit& box)
+{
+    // The box's inner width, less the margin the line edit keeps on each side of its text
+    // and the caret at the end.
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.rect = box.rect();
+    option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+    const QRect inner = box.style()->subElementRect(QStyle::SE_LineEditContents, &option, &box);
+    const QMargins margins = box.textMargins();
+    return inner.width() - margins.left() - margins.right() - 2 * 2 - 1;
+}
+
+void frmAbout::fitCopyright()
+{
+    // The copyright line is shown whole: its box grows to the right for a longer line,
+    // and the dialog with it, keeping its right margin.
+    const int needed = txtCopyright->fontMetrics().horizontalAdvance(txtCopyright->text());
+    const int grow = needed - textRoom(*txtCopyright);
+    if (grow <= 0)
+        return;
+    txtCopyright->resize(txtCopyright->width() + grow, txtCopyright->height());
+    const int right = txtCopyright->geometry().right() + int(std::lround(Twips::toPixelsX(120)));
+    if (right >= width())
+        setFixedSize(right + 1, height());
 }
 
 void frmAbout::Form_Paint()
@@ -139,7 +174,7 @@ void frmAbout::keyPressEvent(QKeyEvent* event)
         if (focusWidget() == cmdOK)
             cmdOK->click();
         return;
-    case Qt::Key_Escape: return; // no cancel button
+    case Qt::Key_Escape: reject(); return; // closes as the frame's close box does
     default: QDialog::keyPressEvent(event);
     }
 }

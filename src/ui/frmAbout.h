@@ -12,12 +12,16 @@ class QPushButton;
 // The about dialog: shows the version information, read afresh each time the dialog is
 // created. Created for each showing and destroyed after it; what the user types into
 // its boxes goes with it. cmdOK is neither default nor cancel button: Enter and Space
-// press it only while it has the focus, Escape does nothing.
+// press it only while it has the focus; Escape closes the dialog as its frame's close
+// box does.
 class frmAbout : public QDialog {
     Q_OBJECT
 
 public:
     explicit frmAbout(QWidget* parent = nullptr);
+
+    // The width a single-line box has for its text, in pixels.
+    static int textRoom(const QLineEdit& box);
     // With another record in place of the built-in one.
     frmAbout(const VersionInformation& information, QWidget* parent);
 
@@ -39,6 +43,7 @@ protected:
 
 private:
     void Form_Load(const VersionInformation& information);
+    void fitCopyright();
     void Form_Paint();
     void cmdOK_Click();
 };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A UTF-8 file with Greek and Chinese, opened with File, Open through the real open
 # dialog: the editing area holds those characters as a screen reader reads them, Ctrl+C
-# copies them to the system clipboard, and File, Save writes the same UTF-8 back, with
-# the CR LF line ends and the final CR LF that saving writes.
+# copies them to the system clipboard, and File, Save writes the file back as it was:
+# the same UTF-8, its LF line ends kept, and no line end added after its last one.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 start_x
@@ -33,12 +33,13 @@ focus_window "$MAIN_WINDOW"
 press ctrl+a ctrl+c
 expect_clipboard "$text"
 
-# Saved unchanged under its name: the same UTF-8, lines ended by CR LF, one CR LF more.
+# Saved unchanged under its name: the same bytes. The file's time changes with the save.
+touch -d '2000-01-01' "$E2E_WORK/greek and chinese.txt"
 press alt+f
 sleep 0.3
 press s
-wait_for 10 sh -c 'printf "%s" "$1" | cmp -s - "$0"' "$E2E_WORK/greek and chinese.txt" \
-    $'Καλημέρα κόσμε\r\n你好，世界\r\n\r\n' ||
+wait_for 10 test "$E2E_WORK/greek and chinese.txt" -nt "$E2E_WORK/display" || fail "File, Save wrote nothing"
+wait_for 10 sh -c 'printf "%s" "$1" | cmp -s - "$0"' "$E2E_WORK/greek and chinese.txt" "$text" ||
     fail "the saved file holds: $(od -c "$E2E_WORK/greek and chinese.txt" | head -5)"
 window_shown '^Corvana$' && [ "$(xdotool search --onlyvisible --name '^Corvana$' | wc -l)" = 1 ] ||
     fail "a message box came up on saving"

@@ -60,6 +60,34 @@ inline MessageBoxRequest characterSetQuestion(int count, const QString& listed)
             0};
 }
 
+// The question before the plain text replaces the Rich Text Format file the document
+// was read from; No is its default.
+inline MessageBoxRequest richTextQuestion(const QString& name)
+{
+    return {name + QStringLiteral(" was opened as Rich Text Format. Saving writes its plain text only, and its "
+                                  "formatting, tables and pictures will be lost from the file.\n\nSave it as "
+                                  "plain text?"),
+            QStringLiteral("Corvana"),
+            MsgButtons::YesNo,
+            MsgIcon::Exclamation,
+            {},
+            0,
+            MsgAnswer::No};
+}
+
+// The save dialog's question before an existing file is replaced, under the
+// application's title; No is its default.
+inline MessageBoxRequest replaceQuestion(const QString& name)
+{
+    return {QStringLiteral("A file named \u201C%1\u201D already exists. Do you want to replace it?").arg(name),
+            QString(),
+            MsgButtons::YesNo,
+            MsgIcon::Exclamation,
+            {},
+            0,
+            MsgAnswer::No};
+}
+
 inline MessageBoxRequest errorBox(int number)
 {
     return {errorMessageText(makeFailure(number)), QStringLiteral("Corvana"), MsgButtons::OK, MsgIcon::None, {}, 0};
@@ -67,7 +95,7 @@ inline MessageBoxRequest errorBox(int number)
 
 // A message box by a short name: "prompt", "No File Selected", "Save Was Canceled",
 // "charset Ω" (one character outside the 8-bit set), "charset 3: Ж ш" (three, two of
-// them different) or "error 76".
+// them different), "rtf doc.rtf", "replace old.txt" or "error 76".
 inline MessageBoxRequest message(const QString& name)
 {
     if (name == QLatin1String("prompt"))
@@ -83,6 +111,10 @@ inline MessageBoxRequest message(const QString& name)
             return characterSetQuestion(int(rest.count(QLatin1Char(' ')) + 1), rest);
         return characterSetQuestion(rest.left(colon).toInt(), rest.mid(colon + 2));
     }
+    if (name.startsWith(QLatin1String("rtf ")))
+        return richTextQuestion(name.mid(4));
+    if (name.startsWith(QLatin1String("replace ")))
+        return replaceQuestion(name.mid(8));
     if (name.startsWith(QLatin1String("error ")))
         return errorBox(name.mid(6).toInt());
     qFatal("unknown message %s", qPrintable(name));
@@ -193,7 +225,7 @@ inline bool sameMessages(const std::vector<MessageBoxRequest>& shown, const QStr
         const MessageBoxRequest expected = message(names.at(i));
         const MessageBoxRequest& m = shown.at(std::size_t(i));
         if (m.text != expected.text || m.title != expected.title || m.buttons != expected.buttons ||
-            m.icon != expected.icon) {
+            m.icon != expected.icon || m.defaultButton != expected.defaultButton) {
             *why = QStringLiteral("box %1: shown \"%2\" / \"%3\", expected \"%4\" / \"%5\"")
                        .arg(i)
                        .arg(m.text, m.title, expected.text, expected.title);

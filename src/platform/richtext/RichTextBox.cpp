@@ -303,7 +303,7 @@ int RichTextBox::Find(const QString& text, int start, int end, int options)
     return int(at);
 }
 
-Result<TextEncoding> RichTextBox::LoadFile(const QString& path)
+Result<TextFile::Form> RichTextBox::LoadFile(const QString& path)
 {
     Result<QByteArray> bytes = FileSystem::readWholeFile(path, DocumentCapacity::refusalNow);
     if (!bytes)
@@ -313,7 +313,7 @@ Result<TextEncoding> RichTextBox::LoadFile(const QString& path)
     TextFile::Decoded decoded = TextFile::decode(bytes.value());
     bytes = QByteArray(); // the file's bytes are not needed while the document fills
     setText(decoded.text);
-    return decoded.encoding;
+    return decoded.form();
 }
 
 void RichTextBox::Refresh()

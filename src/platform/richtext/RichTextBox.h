@@ -54,9 +54,9 @@ public:
     int Find(const QString& text, int start, int end = -1, int options = 0);
 
     // Loads a file as plain text (markup shows as characters), replacing the document;
-    // the character set is the one its bytes show. Returns that set. A file the
-    // document can't hold is refused before it is read.
-    Result<TextEncoding> LoadFile(const QString& path);
+    // the character set is the one its bytes show. Returns that set and the file's
+    // line ends. A file the document can't hold is refused before it is read.
+    Result<TextFile::Form> LoadFile(const QString& path);
 
     // The number of positions in the document (a line break counting one).
     int TextLength() const;

@@ -1,5 +1,6 @@
 #include "platform/system/CommonDialog.h"
 
+#include "platform/system/FileSystem.h"
 #include "platform/system/ModalHost.h"
 
 #include <QStringList>
@@ -28,6 +29,18 @@ QStringList qtNameFilters(const QString& filter)
 
 CommonDialog::CommonDialog(ModalHost& host, QWidget* owner) : host_(host), owner_(owner) {}
 
+bool CommonDialog::userReplaces(const QString& path)
+{
+    // Worded as the desktop's own file dialogs ask it; No is the default, as there.
+    MessageBoxRequest question;
+    question.text = QStringLiteral("A file named \u201C%1\u201D already exists. Do you want to replace it?")
+                        .arg(FileSystem::displayName(path));
+    question.buttons = MsgButtons::YesNo;
+    question.icon = MsgIcon::Exclamation;
+    question.defaultButton = MsgAnswer::No;
+    return host_.messageBox(owner_, question) == MsgAnswer::Yes;
+}
+
 void CommonDialog::ShowOpen()
 {
     FileDialogRequest request;
@@ -45,7 +58,11 @@ std::optional<Failure> CommonDialog::ShowSave()
     request.nameFilters = qtNameFilters(Filter);
     request.selectedFilter = FilterIndex - 1;
     request.fileName = FileName;
-    const std::optional<QString> chosen = host_.fileDialog(owner_, request);
+    std::optional<QString> chosen = host_.fileDialog(owner_, request);
+    while (chosen && (Flags & OverwritePrompt) && FileSystem::isFile(*chosen) && !userReplaces(*chosen)) {
+        request.fileName = *chosen;
+        chosen = host_.fileDialog(owner_, request);
+    }
     FileName = chosen.value_or(QString());
     if (!chosen && CancelError)
         return makeFailure(FailureNumber::Cancel);

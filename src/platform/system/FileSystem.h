@@ -25,6 +25,16 @@ Result<QByteArray> readWholeFile(const QString& path, std::optional<Failure> (*r
 std::optional<Failure> writeWholeFile(const QString& path, const QByteArray& bytes);
 
 Result<qint64> fileSize(const QString& path);
+
+// Whether two paths name the same file: through links, and as written where the file
+// is not there.
+bool sameFile(const QString& a, const QString& b);
+
+// Whether a file (not a folder) is at the path.
+bool isFile(const QString& path);
+
+// The file's name as the user sees it: without its folder.
+QString displayName(const QString& path);
 Result<QDateTime> fileModified(const QString& path);
 
 } // namespace FileSystem

@@ -56,6 +56,8 @@ MsgAnswer QtModalHost::messageBox(QWidget* parent, const MessageBoxRequest& requ
         grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }
+    if (request.defaultButton == MsgAnswer::No && request.buttons != MsgButtons::OK)
+        box.setDefaultButton(QMessageBox::No);
     QPushButton* help = nullptr;
     if (!request.helpFile.isEmpty())
         help = box.addButton(QMessageBox::Help);

@@ -22,6 +22,8 @@ struct MessageBoxRequest {
     MsgIcon icon = MsgIcon::None;
     QString helpFile; // a Help button is offered only when this is given
     int helpContext = 0;
+    // The button Enter presses; none: the first one, OK or Yes.
+    std::optional<MsgAnswer> defaultButton = std::nullopt;
 };
 
 struct FileDialogRequest {

@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -43,6 +44,71 @@ QByteArray withBom(const char* bom, qsizetype bomSize, qsizetype room)
     return bytes;
 }
 
+// UTF-16 without a byte-order mark, as far as the bytes show it: whole code units, at
+// least two; NUL bytes in the high place of half the units or more and in the low place
+// of hardly any (a few characters such as U+0100 have one there); no NUL character;
+// surrogates only in pairs. Anything less plain stays 8-bit, which loses no byte.
+std::optional<TextEncoding> utf16WithoutBom(QByteArrayView bytes)
+{
+    const qsizetype units = bytes.size() / 2;
+    if (bytes.size() % 2 != 0 || units < 2)
+        return std::nullopt;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (std::memchr(data, 0, size_t(bytes.size())) == nullptr)
+        return std::nullopt; // most files: no NUL byte at all, found at memory speed
+    qsizetype nulFirst = 0, nulSecond = 0;
+    for (qsizetype i = 0; i < units; ++i) {
+        const bool first = data[2 * i] == 0, second = data[2 * i + 1] == 0;
+        if (first && second)
+            return std::nullopt; // a NUL character: no text has one
+        nulFirst += first;
+        nulSecond += second;
+    }
+    const auto plain = [units](qsizetype high, qsizetype low) { return 2 * high >= units && 8 * low <= units; };
+    std::optional<TextEncoding> encoding;
+    if (plain(nulSecond, nulFirst))
+        encoding = TextEncoding::Utf16LENoBom;
+    else if (plain(nulFirst, nulSecond))
+        encoding = TextEncoding::Utf16BENoBom;
+    else
+        return std::nullopt;
+    const bool little = *encoding == TextEncoding::Utf16LENoBom;
+    for (qsizetype i = 0; i < units; ++i) {
+        const auto unit = [&](qsizetype u) {
+            return char16_t(little ? data[2 * u] | data[2 * u + 1] << 8 : data[2 * u] << 8 | data[2 * u + 1]);
+        };
+        const char16_t c = unit(i);
+        if (QChar::isLowSurrogate(c))
+            return std::nullopt;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 == units || !QChar::isLowSurrogate(unit(i + 1)))
+                return std::nullopt;
+            ++i;
+        }
+    }
+    return encoding;
+}
+
+QString fromUtf16(QByteArrayView units, bool little)
+{
+    QString text(units.size() / 2, Qt::Uninitialized);
+    if (little)
+        qFromLittleEndian<char16_t>(units.data(), text.size(), text.data());
+    else
+        qFromBigEndian<char16_t>(units.data(), text.size(), text.data());
+    return text;
+}
+
+QByteArray toUtf16(QStringView text, const char* bom, qsizetype bomSize, bool little)
+{
+    QByteArray bytes = withBom(bom, bomSize, text.size() * 2);
+    if (little)
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data() + bomSize);
+    else
+        qToBigEndian<char16_t>(text.utf16(), text.size(), bytes.data() + bomSize);
+    return bytes;
+}
+
 } // namespace
 
 namespace TextFile {
@@ -58,6 +124,8 @@ TextEncoding detect(QByteArrayView bytes)
     }
     if (bytes.startsWith(QByteArrayView(Utf8Bom, 3)))
         return isUtf8(bytes.sliced(3)) ? TextEncoding::Utf8WithBom : TextEncoding::EightBit;
+    if (const std::optional<TextEncoding> utf16 = utf16WithoutBom(bytes))
+        return *utf16;
     // ASCII alone reads the same either way and stays 8-bit; from the first byte
     // beyond it, the rest must be UTF-8 through and through.
     const qsizetype first = firstNonAscii(bytes);
@@ -66,25 +134,43 @@ TextEncoding detect(QByteArrayView bytes)
     return isUtf8(bytes.sliced(first)) ? TextEncoding::Utf8 : TextEncoding::EightBit;
 }
 
+namespace {
+
+QString decodedText(QByteArrayView bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::EightBit: return Codec8Bit::decode(bytes);
+    case TextEncoding::Utf8: return QString::fromUtf8(bytes);
+    case TextEncoding::Utf8WithBom: return QString::fromUtf8(bytes.sliced(3));
+    case TextEncoding::Utf16LE: return fromUtf16(bytes.sliced(2), true);
+    case TextEncoding::Utf16BE: return fromUtf16(bytes.sliced(2), false);
+    case TextEncoding::Utf16LENoBom: return fromUtf16(bytes, true);
+    case TextEncoding::Utf16BENoBom: return fromUtf16(bytes, false);
+    }
+    return Codec8Bit::decode(bytes);
+}
+
+} // namespace
+
 Decoded decode(QByteArrayView bytes)
 {
-    const TextEncoding encoding = detect(bytes);
-    switch (encoding) {
-    case TextEncoding::EightBit: return {Codec8Bit::decode(bytes), encoding};
-    case TextEncoding::Utf8: return {QString::fromUtf8(bytes), encoding};
-    case TextEncoding::Utf8WithBom: return {QString::fromUtf8(bytes.sliced(3)), encoding};
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE: {
-        const qsizetype units = (bytes.size() - 2) / 2;
-        QString text(units, Qt::Uninitialized);
-        if (encoding == TextEncoding::Utf16LE)
-            qFromLittleEndian<char16_t>(bytes.data() + 2, units, text.data());
-        else
-            qFromBigEndian<char16_t>(bytes.data() + 2, units, text.data());
-        return {text, encoding};
-    }
-    }
-    return {Codec8Bit::decode(bytes), TextEncoding::EightBit};
+    Decoded decoded;
+    decoded.encoding = detect(bytes);
+    decoded.text = decodedText(bytes, decoded.encoding);
+    decoded.lineEnds = lineEnds(decoded.text);
+    return decoded;
+}
+
+LineEnds lineEnds(QStringView text)
+{
+    return text.contains(u'\n') && !text.contains(u'\r') ? LineEnds::Lf : LineEnds::CrLf;
+}
+
+QString withLineEnds(QString text, LineEnds lineEnds)
+{
+    if (lineEnds == LineEnds::Lf)
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
 }
 
 Codec8Bit::Encoded encode(QStringView text, TextEncoding encoding)
@@ -93,16 +179,10 @@ Codec8Bit::Encoded encode(QStringView text, TextEncoding encoding)
     case TextEncoding::EightBit: return Codec8Bit::encode(text);
     case TextEncoding::Utf8: return {text.toUtf8(), 0};
     case TextEncoding::Utf8WithBom: return {QByteArray(Utf8Bom, 3) + text.toUtf8(), 0};
-    case TextEncoding::Utf16LE: {
-        QByteArray bytes = withBom(Utf16LEBom, 2, text.size() * 2);
-        qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data() + 2);
-        return {bytes, 0};
-    }
-    case TextEncoding::Utf16BE: {
-        QByteArray bytes = withBom(Utf16BEBom, 2, text.size() * 2);
-        qToBigEndian<char16_t>(text.utf16(), text.size(), bytes.data() + 2);
-        return {bytes, 0};
-    }
+    case TextEncoding::Utf16LE: return {toUtf16(text, Utf16LEBom, 2, true), 0};
+    case TextEncoding::Utf16BE: return {toUtf16(text, Utf16BEBom, 2, false), 0};
+    case TextEncoding::Utf16LENoBom: return {toUtf16(text, "", 0, true), 0};
+    case TextEncoding::Utf16BENoBom: return {toUtf16(text, "", 0, false), 0};
     }
     return Codec8Bit::encode(text);
 }
@@ -115,6 +195,8 @@ QString name(TextEncoding encoding)
     case TextEncoding::Utf8WithBom: return QStringLiteral("UTF-8 with byte-order mark");
     case TextEncoding::Utf16LE: return QStringLiteral("UTF-16 little endian");
     case TextEncoding::Utf16BE: return QStringLiteral("UTF-16 big endian");
+    case TextEncoding::Utf16LENoBom: return QStringLiteral("UTF-16 little endian without byte-order mark");
+    case TextEncoding::Utf16BENoBom: return QStringLiteral("UTF-16 big endian without byte-order mark");
     }
     return {};
 }
