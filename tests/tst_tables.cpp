@@ -340,16 +340,18 @@ void TablesTest::tabInTheLastCellAddsARowShapedAsTheLastOne()
         QCOMPARE(cell.firstCursorPosition().blockFormat().alignment(),
                  above.firstCursorPosition().blockFormat().alignment());
     }
-    // One step to undo.
+    // One step to undo, the caret back where it was.
     box.undo();
     QCOMPARE(table->rows(), rows);
+    QCOMPARE(box.textCursor().position(), caret.position());
     box.redo();
     QCOMPARE(table->rows(), rows + 1);
 
     box.setTextCursor(table->cellAt(rows, 0).firstCursorPosition());
     QTest::keyClicks(&box, QStringLiteral("new"));
     QCOMPARE(box.Text(), expected);
-    // Typed in the format of the text above it.
+    // Typed in the format of the text above it (not of the cell's end mark, where the
+    // file gives that another).
     QTextCursor typed(table->cellAt(rows, 0).firstCursorPosition());
     typed.movePosition(QTextCursor::NextCharacter);
     QTextCursor aboveText(table->cellAt(rows - 1, 0).firstCursorPosition());
@@ -570,6 +572,8 @@ void TablesTest::aSelectionOutOfATableHoldsTheRowsFromItsStart_data()
     QTest::newRow("Shift+Down, Delete") << "a2" << false << int(Qt::Key_Down) << "delete" << down << downLeft;
     QTest::newRow("Shift+Down, Backspace") << "a2" << false << int(Qt::Key_Down) << "backspace" << down << downLeft;
     QTest::newRow("Shift+Down, Cut") << "a2" << false << int(Qt::Key_Down) << "cut" << down << downLeft;
+    QTest::newRow("Shift+Down, Shift+Delete")
+        << "a2" << false << int(Qt::Key_Down) << "shift+delete" << down << downLeft;
     QTest::newRow("Shift+Down, typing over it") << "a2" << false << int(Qt::Key_Down) << "x" << down
                                                 << QStringLiteral("Above\r\na1\tb1\r\nx\t\r\n\t\r\nlow two\r\nEnd");
     QTest::newRow("a drag down, Delete") << "a2" << true << int(Qt::Key_Down) << "delete" << down << downLeft;
@@ -609,6 +613,7 @@ void TablesTest::aSelectionOutOfATableHoldsTheRowsFromItsStart()
             press(box, key, Qt::ShiftModifier);
     }
     QCOMPARE(box.SelText(), selected);
+    const int anchor = box.textCursor().anchor(), caretBefore = box.textCursor().position();
 
     if (remove == QLatin1String("delete"))
         press(box, Qt::Key_Delete);
@@ -616,18 +621,23 @@ void TablesTest::aSelectionOutOfATableHoldsTheRowsFromItsStart()
         press(box, Qt::Key_Backspace);
     else if (remove == QLatin1String("cut"))
         f.form->EditCut();
+    else if (remove == QLatin1String("shift+delete"))
+        press(box, Qt::Key_Delete, Qt::ShiftModifier);
     else
         QTest::keyClicks(&box, remove);
-    if (remove == QLatin1String("cut"))
+    if (remove == QLatin1String("cut") || remove == QLatin1String("shift+delete"))
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QString(selected).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     QCOMPARE(table->rows(), 3);
     QCOMPARE(box.Text(), after);
     QVERIFY(App.TextChanged);
-    // One step to undo.
-    if (remove != QLatin1String("cut") && remove.size() > 1) {
+    // One step to undo, the caret back in what it restores.
+    if (remove == QLatin1String("delete") || remove == QLatin1String("backspace")) {
         box.undo();
         QCOMPARE(box.Text(), QStringLiteral("Above\r\na1\tb1\r\na2\tb2\r\na3\tb3\r\nBelow one\r\nBelow two\r\nEnd"));
+        const int caret = box.textCursor().position();
+        QVERIFY2(caret >= std::min(anchor, caretBefore) && caret <= std::max(anchor, caretBefore),
+                 qPrintable(QString::number(caret)));
     }
 }
 

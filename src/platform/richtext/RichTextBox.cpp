@@ -203,11 +203,10 @@ void RichTextBox::setSelText(const QString& text)
 {
     ProgramChange change(*this);
     QTextCursor cursor = textCursor();
-    QTextCursor edit(document());
-    edit.beginEditBlock();
+    cursor.beginEditBlock();
     removeSelectedRows(cursor);
     cursor.insertText(withLf(text));
-    edit.endEditBlock();
+    cursor.endEditBlock();
     setTextCursor(cursor);
 }
 
@@ -497,11 +496,11 @@ bool RichTextBox::removeSelectedRows(QTextCursor& cursor)
                 part(cell.firstPosition(), cell.lastPosition());
         }
     }
-    QTextCursor edit(doc);
-    edit.beginEditBlock();
+    // One step to undo, which puts the caret back where it was.
+    cursor.beginEditBlock();
     for (QTextCursor& c : parts)
         c.removeSelectedText();
-    edit.endEditBlock();
+    cursor.endEditBlock();
     // The caret where the selection began: the first selected row, or the text above.
     cursor.setPosition(rows->below ? table->cellAt(rows->firstRow, 0).firstPosition() : rows->outsideFrom);
     return true;
@@ -509,15 +508,19 @@ bool RichTextBox::removeSelectedRows(QTextCursor& cursor)
 
 bool RichTextBox::replaceSelectedRows(const QKeyEvent& e)
 {
-    const bool deletes = e.key() == Qt::Key_Delete || e.key() == Qt::Key_Backspace;
+    const bool cuts = e.matches(QKeySequence::Cut); // Shift+Delete: the stock cut
+    const bool deletes = cuts || e.key() == Qt::Key_Delete || e.key() == Qt::Key_Backspace;
     const bool ctrl = e.modifiers() & Qt::ControlModifier;
     const bool types = (!ctrl && !e.text().isEmpty() && e.text().at(0).isPrint()) ||
                        ((e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter) && !ctrl);
     if (!deletes && !types)
         return false;
     QTextCursor cursor = textCursor();
-    if (!removeSelectedRows(cursor))
+    if (!TableLayout::rowSelection(cursor))
         return false;
+    if (cuts)
+        copy();
+    removeSelectedRows(cursor);
     setTextCursor(cursor);
     // What is typed then goes in at the caret as usual.
     return deletes;
@@ -554,8 +557,9 @@ bool RichTextBox::moveBetweenCells(const QKeyEvent& e)
 void RichTextBox::appendRow(QTextTable& table)
 {
     QTextDocument* doc = document();
-    QTextCursor edit(doc);
-    edit.beginEditBlock(); // one step to undo
+    // One step to undo, which puts the caret back where it was.
+    QTextCursor edit = textCursor();
+    edit.beginEditBlock();
     const int last = table.rows() - 1;
     table.appendRows(1);
     const int row = last + 1;
@@ -571,12 +575,10 @@ void RichTextBox::appendRow(QTextTable& table)
         QTextCursor first(doc);
         first.setPosition(above.firstPosition());
         const QTextCharFormat text = first.charFormat();
-        if (!text.isImageFormat()) {
+        if (!text.isImageFormat() && !text.isTableCellFormat()) {
             QTextCharFormat characters = text;
             characters.clearProperty(QTextFormat::BackgroundBrush); // a cell's background is its shading
-            QTextCharFormat merged = characters;
-            merged.merge(format);
-            format = merged;
+            format.merge(characters);
         }
         cell.setFormat(format);
         QTextCursor in = cell.firstCursorPosition();
@@ -597,11 +599,10 @@ void RichTextBox::insertFromMimeData(const QMimeData* source)
     if (!source->hasText())
         return;
     QTextCursor cursor = textCursor();
-    QTextCursor edit(document());
-    edit.beginEditBlock();
+    cursor.beginEditBlock();
     removeSelectedRows(cursor);
     cursor.insertText(withLf(source->text()));
-    edit.endEditBlock();
+    cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
 }
