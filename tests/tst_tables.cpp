@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextTable>
 
 #include <cmath>
@@ -630,6 +631,19 @@ void TablesTest::aSelectionOutOfATableHoldsTheRowsFromItsStart()
                  QString(selected).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     QCOMPARE(table->rows(), 3);
     QCOMPARE(box.Text(), after);
+    // The paragraph that took the rest of the text below shows it, laid out anew: a
+    // click past its end puts the caret at its end.
+    if (key == Qt::Key_Down) {
+        QApplication::processEvents();
+        const QTextBlock rest = box.document()->findBlock(table->lastPosition() + 1);
+        QTextCursor restEnd(rest);
+        restEnd.movePosition(QTextCursor::EndOfBlock);
+        const QPoint beyond(box.viewport()->width() - 8, box.cursorRect(restEnd).center().y());
+        QCOMPARE(box.cursorForPosition(beyond).position(), restEnd.position());
+        QCOMPARE(rest.layout()->lineAt(rest.layout()->lineCount() - 1).textStart() +
+                     rest.layout()->lineAt(rest.layout()->lineCount() - 1).textLength(),
+                 rest.length() - 1);
+    }
     QVERIFY(App.TextChanged);
     // One step to undo, the caret back in what it restores.
     if (remove == QLatin1String("delete") || remove == QLatin1String("backspace")) {

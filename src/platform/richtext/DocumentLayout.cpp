@@ -444,7 +444,11 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     QTextBlock first = doc->findBlock(from);
     if (!first.isValid())
         first = doc->lastBlock();
-    QTextBlock last = charsAdded > 0 ? doc->findBlock(from + charsAdded - 1) : first;
+    // Where text was removed the paragraphs on either side of the gap join: the change
+    // reaches the paragraph at its end, which removals in one edit at several places
+    // (the rows of a selection out of a table and the text below it) leave beyond the
+    // last character added.
+    QTextBlock last = charsAdded > 0 ? doc->findBlock(from + charsAdded - (charsRemoved > 0 ? 0 : 1)) : first;
     if (!last.isValid())
         last = doc->lastBlock();
     const int firstNumber = first.blockNumber();
