@@ -232,6 +232,16 @@ int runChild(const QString& mode, qint64 bytes)
             times.push_back(msSince(t));
         }
         report("keystroke_ms", median(times));
+        // Down and Up in turn from there: in a table, to the cell under the caret.
+        times.clear();
+        for (int i = 0; i < 100; ++i) {
+            QElapsedTimer t;
+            t.start();
+            key(edit, i % 2 == 0 ? Qt::Key_Down : Qt::Key_Up);
+            settle();
+            times.push_back(msSince(t));
+        }
+        report("up_down_ms", median(times));
     }
     {
         QElapsedTimer t;
@@ -325,6 +335,7 @@ struct Figure {
 
 const Figure figures[] = {
     {"keystroke_ms", "keystroke in the middle (ms)"},
+    {"up_down_ms", "Up or Down in the middle (ms)"},
     {"fragment_insert_ms", "open: the document's own insertion (ms)"},
     {"text_ms", "Text: the whole plain text (ms)"},
     {"text_mb", "Text: its length (million characters)"},

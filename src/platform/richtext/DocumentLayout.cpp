@@ -444,7 +444,11 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     QTextBlock first = doc->findBlock(from);
     if (!first.isValid())
         first = doc->lastBlock();
-    QTextBlock last = charsAdded > 0 ? doc->findBlock(from + charsAdded - 1) : first;
+    // Where text was removed the paragraphs on either side of the gap join: the change
+    // reaches the paragraph at its end, which removals in one edit at several places
+    // (the rows of a selection out of a table and the text below it) leave beyond the
+    // last character added.
+    QTextBlock last = charsAdded > 0 ? doc->findBlock(from + charsAdded - (charsRemoved > 0 ? 0 : 1)) : first;
     if (!last.isValid())
         last = doc->lastBlock();
     const int firstNumber = first.blockNumber();
@@ -671,8 +675,18 @@ void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, c
     const int blockLen = block.length();
     QList<QTextLayout::FormatRange> selections;
     for (const Selection& range : context.selections) {
-        const int selStart = range.cursor.selectionStart() - blockPos;
-        const int selEnd = range.cursor.selectionEnd() - blockPos;
+        int selStart = range.cursor.selectionStart() - blockPos;
+        int selEnd = range.cursor.selectionEnd() - blockPos;
+        if (const auto rows = TableLayout::rowSelection(range.cursor)) {
+            // From a cell out of its table: its rows from there on, whole, and the text
+            // outside up to the caret.
+            if (TableLayout::isInRows(*rows, block)) {
+                selections.append({0, blockLen, range.format});
+                continue;
+            }
+            selStart = rows->outsideFrom - blockPos;
+            selEnd = rows->outsideTo - blockPos;
+        }
         if (range.cursor.hasComplexSelection()) {
             // Cells from one to another: the rectangle of cells between them, whole.
             // Its ends stand at the first and the last cell's starts: the cells decide.
@@ -722,6 +736,11 @@ bool DocumentLayout::isInSelectedCells(const QTextCursor& cursor, const QTextBlo
 
 int DocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const
 {
+    return hitWithRoom(point, accuracy, nullptr);
+}
+
+int DocumentLayout::hitWithRoom(const QPointF& point, Qt::HitTestAccuracy accuracy, QRectF* room) const
+{
     // Above the text is its start, below it its end, as with QTextEdit's own layout.
     const qreal margin = document()->documentMargin();
     if (point.y() < margin)
@@ -732,6 +751,8 @@ int DocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
     if (const auto band = bandOf(block, TableLayout::mayHaveTables(*document()))) {
         const TableLayout::Geometry geometry = layOutBand(*band);
         const int cell = TableLayout::cellAt(geometry, point);
+        if (room && cell >= 0)
+            *room = geometry.cells[std::size_t(cell)].rect;
         // The cell's own paragraph at that height, or the nearest one.
         const TableLayout::Placed* hit = nullptr;
         for (const TableLayout::Placed& placed : geometry.blocks) {
@@ -745,7 +766,55 @@ int DocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
         return hitInBlock(hit->block, point, accuracy);
     }
     ensureLaidOut(block);
+    if (room)
+        *room = QRectF(margin, blockTop(block), availableWidth(), block.lineCount());
     return hitInBlock(block, point, accuracy);
+}
+
+QRectF DocumentLayout::lineRect(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return {};
+    ensureLaidOut(block);
+    const QTextLayout* tl = block.layout();
+    const QTextLine line = tl->lineForTextPosition(position - block.position());
+    if (!line.isValid())
+        return {tl->position(), QSizeF(0, 0)};
+    return line.rect().translated(tl->position());
+}
+
+qreal DocumentLayout::caretX(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return 0;
+    ensureLaidOut(block);
+    const QTextLayout* tl = block.layout();
+    const int inBlock = position - block.position();
+    const QTextLine line = tl->lineForTextPosition(inBlock);
+    return tl->position().x() + (line.isValid() ? line.cursorToX(inBlock) : 0);
+}
+
+std::optional<int> DocumentLayout::positionOnNextLine(int position, qreal x, bool down) const
+{
+    // A point just past the caret's line is hit; when the text there is still the
+    // caret's line (the point lay in a cell's padding, a paragraph's spacing or the
+    // room under a short cell's text), the search goes on past the room it lay in.
+    constexpr qreal step = 0.5;
+    const QRectF from = lineRect(position);
+    const qreal top = document()->documentMargin();
+    const qreal bottom = top + totalHeight();
+    qreal y = down ? from.bottom() + step : from.top() - step;
+    while (y >= top && y < bottom) {
+        QRectF room(x, y, 0, 0);
+        const int hit = hitWithRoom(QPointF(x, y), Qt::FuzzyHit, &room);
+        const QRectF line = lineRect(hit);
+        if (down ? line.top() >= from.bottom() - step : line.bottom() <= from.top() + step)
+            return hit;
+        y = down ? std::max(room.bottom() + step, y + 1) : std::min(room.top() - step, y - 1);
+    }
+    return std::nullopt;
 }
 
 int DocumentLayout::hitInBlock(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy) const

@@ -53,6 +53,14 @@ public:
     QRectF frameBoundingRect(QTextFrame* frame) const override;
     QRectF blockBoundingRect(const QTextBlock& block) const override;
 
+    // Up and Down: the position on the nearest line above (or below) the one `position`
+    // stands on, nearest to `x` there: in a table, the cell under x of the row above
+    // or below, or the line outside it. Nothing from the first (or the last) line.
+    // x is in the document's coordinates.
+    std::optional<int> positionOnNextLine(int position, qreal x, bool down) const;
+    // The caret's x at `position`, in the document's coordinates.
+    qreal caretX(int position) const;
+
     int cursorWidth() const { return cursorWidth_; }
     void setCursorWidth(int width);
 
@@ -132,6 +140,11 @@ private:
     // Whether a cursor that selects table cells selects the cell `block` lies in.
     static bool isInSelectedCells(const QTextCursor& cursor, const QTextBlock& block);
     int hitInBlock(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy) const;
+    // hitTest that also gives the room the point lies in: the innermost cell there, or
+    // the paragraph outside tables.
+    int hitWithRoom(const QPointF& point, Qt::HitTestAccuracy accuracy, QRectF* room) const;
+    // The line `position` stands on, in the document's coordinates.
+    QRectF lineRect(int position) const;
 
     // Gives every block from first to last (inclusive) an estimated height.
     void estimateRange(QTextBlock first, const QTextBlock& last) const;

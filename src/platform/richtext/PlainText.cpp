@@ -177,6 +177,22 @@ QString ofDocument(const QTextDocument& document)
 
 QString ofSelection(const QTextCursor& cursor)
 {
+    if (const auto rows = TableLayout::rowSelection(cursor)) {
+        // From a cell out of its table: the rows from there to the table's edge, and the
+        // text outside up to the caret on its own lines.
+        const QString raw = cursor.document()->toRawText();
+        QString text;
+        for (int r = rows->firstRow; r <= rows->lastRow; ++r) {
+            if (r > rows->firstRow)
+                text += QLatin1String("\r\n");
+            appendRow(text, raw, *rows->table, r);
+        }
+        QTextCursor outside(cursor.document());
+        outside.setPosition(rows->outsideFrom);
+        outside.setPosition(rows->outsideTo, QTextCursor::KeepAnchor);
+        const QString rest = ofSelection(outside);
+        return rows->below ? text + QLatin1String("\r\n") + rest : rest + QLatin1String("\r\n") + text;
+    }
     // selectedText() keeps every character as it is (no blank for a no-break space).
     const QString raw = cursor.selectedText();
     if (!cursor.hasComplexSelection() && std::none_of(raw.begin(), raw.end(), isFrameMark))

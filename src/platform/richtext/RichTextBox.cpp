@@ -3,6 +3,7 @@
 #include "platform/richtext/DocumentCapacity.h"
 #include "platform/richtext/DocumentLayout.h"
 #include "platform/richtext/PlainText.h"
+#include "platform/richtext/TableLayout.h"
 #include "platform/richtext/TextSearch.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/system/FileSystem.h"
@@ -103,6 +104,7 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent)
     connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
         rawTextCurrent_ = false;
         rawText_.clear();
+        verticalGoal_.reset();
         if (programChanges_ == 0 && (removed > 0 || added > 0))
             emit UserChanged();
     });
@@ -201,7 +203,10 @@ void RichTextBox::setSelText(const QString& text)
 {
     ProgramChange change(*this);
     QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    removeSelectedRows(cursor);
     cursor.insertText(withLf(text));
+    cursor.endEditBlock();
     setTextCursor(cursor);
 }
 
@@ -429,17 +434,103 @@ void RichTextBox::keyPressEvent(QKeyEvent* e)
     }
     if (const std::optional<int> code = characterCode(*e))
         emit KeyPress(*code);
-    if (moveBetweenCells(*e))
+    if (replaceSelectedRows(*e) || moveBetweenCells(*e) || moveVertically(*e))
         return;
     QTextEdit::keyPressEvent(e);
+}
+
+bool RichTextBox::moveVertically(const QKeyEvent& e)
+{
+    const bool down = e.key() == Qt::Key_Down;
+    if ((!down && e.key() != Qt::Key_Up) || isPreediting())
+        return false;
+    const Qt::KeyboardModifiers mods = e.modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier && mods != Qt::ShiftModifier)
+        return false;
+    // The stock move keeps a column in a table and x only inside a paragraph: from
+    // below a table it reaches the last cell, whatever column the caret was in. In a
+    // document without tables it does the same as this.
+    if (!TableLayout::mayHaveTables(*document()))
+        return false;
+    auto* layout = qobject_cast<DocumentLayout*>(document()->documentLayout());
+    if (!layout)
+        return false;
+    QTextCursor cursor = textCursor();
+    const qreal x = verticalGoal_ && verticalGoal_->position == cursor.position() ? verticalGoal_->x
+                                                                                  : layout->caretX(cursor.position());
+    const std::optional<int> target = layout->positionOnNextLine(cursor.position(), x, down);
+    if (!target)
+        return false; // the first or the last line: as the stock move has it
+    const bool select = mods == Qt::ShiftModifier;
+    cursor.setPosition(*target, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+    verticalGoal_ = VerticalGoal{cursor.position(), x};
+    ensureCursorVisible();
+    if (select)
+        setPrimarySelection();
+    return true;
+}
+
+bool RichTextBox::removeSelectedRows(QTextCursor& cursor)
+{
+    const std::optional<TableLayout::RowSelection> rows = TableLayout::rowSelection(cursor);
+    if (!rows)
+        return false;
+    QTextDocument* doc = document();
+    QTextTable* table = rows->table;
+    // Every part is kept by a cursor of its own, which follows the removal of the others.
+    std::vector<QTextCursor> parts;
+    const auto part = [&](int from, int to) {
+        if (from >= to)
+            return;
+        QTextCursor c(doc);
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        parts.push_back(c);
+    };
+    part(rows->outsideFrom, rows->outsideTo);
+    for (int r = rows->firstRow; r <= rows->lastRow; ++r) {
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.isValid() && cell.row() == r && cell.column() == c)
+                part(cell.firstPosition(), cell.lastPosition());
+        }
+    }
+    // One step to undo, which puts the caret back where it was.
+    cursor.beginEditBlock();
+    for (QTextCursor& c : parts)
+        c.removeSelectedText();
+    cursor.endEditBlock();
+    // The caret where the selection began: the first selected row, or the text above.
+    cursor.setPosition(rows->below ? table->cellAt(rows->firstRow, 0).firstPosition() : rows->outsideFrom);
+    return true;
+}
+
+bool RichTextBox::replaceSelectedRows(const QKeyEvent& e)
+{
+    const bool cuts = e.matches(QKeySequence::Cut); // Shift+Delete: the stock cut
+    const bool deletes = cuts || e.key() == Qt::Key_Delete || e.key() == Qt::Key_Backspace;
+    const bool ctrl = e.modifiers() & Qt::ControlModifier;
+    const bool types = (!ctrl && !e.text().isEmpty() && e.text().at(0).isPrint()) ||
+                       ((e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter) && !ctrl);
+    if (!deletes && !types)
+        return false;
+    QTextCursor cursor = textCursor();
+    if (!TableLayout::rowSelection(cursor))
+        return false;
+    if (cuts)
+        copy();
+    removeSelectedRows(cursor);
+    setTextCursor(cursor);
+    // What is typed then goes in at the caret as usual.
+    return deletes;
 }
 
 bool RichTextBox::moveBetweenCells(const QKeyEvent& e)
 {
     // In a table, Tab and Shift+Tab go to the next and the previous cell, as in every
-    // word processor; from the last cell Tab leaves the table for the paragraph after it
-    // (no new row: the table's shape is not edited here), and Shift+Tab from the first
-    // one goes to the end of the paragraph before it.
+    // word processor; from the last cell Tab adds a row like the last one and goes into
+    // it, and Shift+Tab from the first one goes to the end of the paragraph before it.
     const bool forward = e.key() == Qt::Key_Tab && !(e.modifiers() & Qt::ShiftModifier);
     const bool backward = e.key() == Qt::Key_Backtab || (e.key() == Qt::Key_Tab && (e.modifiers() & Qt::ShiftModifier));
     if ((!forward && !backward) || (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
@@ -451,10 +542,50 @@ bool RichTextBox::moveBetweenCells(const QKeyEvent& e)
     const int from = cursor.position();
     cursor.clearSelection();
     if (!cursor.movePosition(forward ? QTextCursor::NextCell : QTextCursor::PreviousCell) ||
-        cursor.position() == from || cursor.currentTable() != table)
-        cursor.setPosition(forward ? table->lastPosition() + 1 : table->firstPosition() - 1);
+        cursor.position() == from || cursor.currentTable() != table) {
+        if (forward) {
+            appendRow(*table);
+            cursor = table->cellAt(table->rows() - 1, 0).firstCursorPosition();
+        } else {
+            cursor.setPosition(table->firstPosition() - 1);
+        }
+    }
     setTextCursor(cursor);
     return true;
+}
+
+void RichTextBox::appendRow(QTextTable& table)
+{
+    QTextDocument* doc = document();
+    // One step to undo, which puts the caret back where it was.
+    QTextCursor edit = textCursor();
+    edit.beginEditBlock();
+    const int last = table.rows() - 1;
+    table.appendRows(1);
+    const int row = last + 1;
+    for (int c = 0; c < table.columns();) {
+        const QTextTableCell above = table.cellAt(last, c);
+        const int span = std::max(1, above.columnSpan());
+        if (span > 1)
+            table.mergeCells(row, c, 1, std::min(span, table.columns() - c));
+        QTextTableCell cell = table.cellAt(row, c);
+        // The cell's padding, borders and shading, with the character format of the
+        // text above (an empty cell's own), which typing into the new cell takes.
+        QTextCharFormat format = above.format();
+        QTextCursor first(doc);
+        first.setPosition(above.firstPosition());
+        const QTextCharFormat text = first.charFormat();
+        if (!text.isImageFormat() && !text.isTableCellFormat()) {
+            QTextCharFormat characters = text;
+            characters.clearProperty(QTextFormat::BackgroundBrush); // a cell's background is its shading
+            format.merge(characters);
+        }
+        cell.setFormat(format);
+        QTextCursor in = cell.firstCursorPosition();
+        in.setBlockFormat(first.blockFormat());
+        c += span;
+    }
+    edit.endEditBlock();
 }
 
 bool RichTextBox::canInsertFromMimeData(const QMimeData* source) const
@@ -468,7 +599,10 @@ void RichTextBox::insertFromMimeData(const QMimeData* source)
     if (!source->hasText())
         return;
     QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    removeSelectedRows(cursor);
     cursor.insertText(withLf(source->text()));
+    cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
 }

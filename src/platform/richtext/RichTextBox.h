@@ -15,6 +15,7 @@
 #include <optional>
 
 class QTextCharFormat;
+class QTextTable;
 struct FormatRangeRequest;
 
 // RichTextBox1: the editing control. Positions are the control's own: 0-based, a line
@@ -130,6 +131,17 @@ private:
     bool isMenuShortcut(const QKeyEvent& e) const;
     // Tab and Shift+Tab in a table; true when they moved the caret.
     bool moveBetweenCells(const QKeyEvent& e);
+    // Adds a row under the table's last one, shaped and formatted as that one is.
+    void appendRow(QTextTable& table);
+    // Up and Down (with Shift or not) in a document with tables: true when they moved
+    // the caret.
+    bool moveVertically(const QKeyEvent& e);
+    // Deletes a selection from a cell out of its table (TableLayout::RowSelection):
+    // the selected rows' cells are emptied, the text outside is removed, the rows stay.
+    // False, and nothing done, for any other selection.
+    bool removeSelectedRows(QTextCursor& cursor);
+    // Delete, Backspace and typing over such a selection.
+    bool replaceSelectedRows(const QKeyEvent& e);
 
     // What a press of the left button started (RichTextBoxMouse.cpp).
     struct MouseSelection {
@@ -156,6 +168,14 @@ private:
     void setPrimarySelection();
     void startDrag();
     MouseSelection mouse_;
+
+    // The x that repeated Up and Down keep, in the document, and where they left the
+    // caret: from anywhere else the caret's own x counts.
+    struct VerticalGoal {
+        int position = -1;
+        qreal x = 0;
+    };
+    std::optional<VerticalGoal> verticalGoal_;
 
     double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     QPointer<QWidget> watchedParent_; // whose resizes re-apply the placement

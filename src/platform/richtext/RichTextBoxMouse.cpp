@@ -196,7 +196,8 @@ void RichTextBox::startDrag()
     // A move within the control has already taken the text from where it was.
     if (action == Qt::MoveAction && drag->target() != viewport()) {
         QTextCursor cursor = textCursor();
-        cursor.removeSelectedText();
+        if (!removeSelectedRows(cursor))
+            cursor.removeSelectedText();
         setTextCursor(cursor);
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/richtext/TableLayout.h"
 
 #include <QPainter>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -237,6 +238,44 @@ std::optional<Band> bandOf(const QTextBlock& block)
     band.last = nextCell.isValid() ? doc->findBlock(nextCell.firstPosition()).previous()
                                    : doc->findBlock(table->lastPosition());
     return band;
+}
+
+std::optional<RowSelection> rowSelection(const QTextCursor& cursor)
+{
+    if (!cursor.hasSelection())
+        return std::nullopt;
+    const QTextDocument* doc = cursor.document();
+    const int anchor = cursor.anchor(), position = cursor.position();
+    QTextTable* table = outermostTable(doc->findBlock(anchor));
+    if (!table || (position >= table->firstPosition() && position <= table->lastPosition()))
+        return std::nullopt;
+    const QTextTableCell cell = table->cellAt(anchor);
+    if (!cell.isValid())
+        return std::nullopt;
+    RowSelection rows;
+    rows.table = table;
+    rows.below = position > table->lastPosition();
+    if (rows.below) {
+        rows.firstRow = cell.row();
+        rows.lastRow = table->rows() - 1;
+        rows.outsideFrom = table->lastPosition() + 1;
+        rows.outsideTo = position;
+    } else {
+        rows.firstRow = 0;
+        rows.lastRow = std::min(cell.row() + cell.rowSpan() - 1, table->rows() - 1);
+        rows.outsideFrom = position;
+        rows.outsideTo = table->firstPosition() - 1;
+    }
+    return rows;
+}
+
+bool isInRows(const RowSelection& rows, const QTextBlock& block)
+{
+    const int at = block.position();
+    if (at < rows.table->firstPosition() || at > rows.table->lastPosition())
+        return false;
+    const QTextTableCell cell = rows.table->cellAt(at);
+    return cell.isValid() && cell.row() >= rows.firstRow && cell.row() <= rows.lastRow;
 }
 
 Geometry layOut(const Band& band, const Room& room, const BlockLayouter& layOutBlock)

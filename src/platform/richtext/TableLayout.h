@@ -12,6 +12,7 @@
 #include <vector>
 
 class QPainter;
+class QTextCursor;
 class QTextDocument;
 class QTextTable;
 
@@ -45,6 +46,20 @@ std::optional<Band> bandOf(const QTextBlock& block);
 
 // The outermost table that holds `block`.
 QTextTable* outermostTable(const QTextBlock& block);
+
+// A selection that begins in a cell and ends outside its outermost table holds the
+// table's rows from the one it began in to the edge it left by (not the whole table,
+// as the document's own cursor has it), and the text outside from the table to the
+// caret.
+struct RowSelection {
+    QTextTable* table = nullptr;
+    int firstRow = 0, lastRow = 0;
+    int outsideFrom = 0, outsideTo = 0; // positions
+    bool below = true;                  // left by the table's end
+};
+std::optional<RowSelection> rowSelection(const QTextCursor& cursor);
+// Whether `block` lies in one of the selected rows.
+bool isInRows(const RowSelection& rows, const QTextBlock& block);
 
 // One side of a cell's border, its width in the screen's pixels.
 struct Border {

@@ -238,10 +238,11 @@ void RtfOutput::endNestedCell()
         qsizetype start = run_.size();
         while (start > floor && run_[start - 1] != QChar::ParagraphSeparator)
             --start;
-        nested_.push_back({start, {}, {}});
+        nested_.push_back({start, {}, {}, {}});
         nestedOpen_ = true;
     }
     nested_.back().cellEnds.push_back(run_.size());
+    nested_.back().cellMarks.push_back(runFormat_);
     separatorHeld_ = QChar();
 }
 
@@ -267,6 +268,7 @@ void RtfOutput::endCell(const QTextBlockFormat& block)
         openRow();
     if (showingTables()) {
         rows_.back().cellEnds.push_back(run_.size());
+        rows_.back().cellMarks.push_back(runFormat_);
         cellParagraphs_.emplace_back(run_.size(), block);
     }
     separatorHeld_ = QChar();
@@ -300,6 +302,7 @@ void RtfOutput::endRow(const QTextBlockFormat& block, const QTextCharFormat& mar
     const qsizetype start = rows_.size() > 1 ? rows_[rows_.size() - 2].cellEnds.back() : 0;
     if ((last.cellEnds.empty() ? start : last.cellEnds.back()) < run_.size() || last.cellEnds.empty()) {
         last.cellEnds.push_back(run_.size());
+        last.cellMarks.push_back(runFormat_);
         cellParagraphs_.emplace_back(run_.size(), block);
     }
     last.definition = row;
@@ -438,6 +441,20 @@ QTextTableCellFormat cellFormat(const RtfRowDefinition& row, const RtfCellDefini
     return format;
 }
 
+// A cell's format: the character format of its end mark, which typing into it takes
+// where it has no text, under what the row's definition says. The mark's background is
+// its text's highlight, not the cell's shading.
+QTextCharFormat cellFormat(const RtfRowDefinition& row, const std::vector<RtfCellDefinition>::size_type column,
+                           const std::vector<QTextCharFormat>& marks)
+{
+    QTextCharFormat format = column < marks.size() ? marks[column] : QTextCharFormat();
+    format.clearProperty(QTextFormat::BackgroundBrush);
+    format.clearProperty(QTextFormat::ObjectIndex);
+    format.clearProperty(QTextFormat::ObjectType);
+    format.merge(cellFormat(row, column < row.cells.size() ? &row.cells[column] : nullptr));
+    return format;
+}
+
 bool isEmptyCell(const QTextTableCell& cell)
 {
     return cell.firstPosition() == cell.lastPosition();
@@ -468,9 +485,7 @@ bool RtfOutput::insertCellContent(QTextCursor& at, qsizetype from, qsizetype to,
                 QTextTableCell cell = table->cellAt(r, c);
                 QTextCursor in = cell.firstCursorPosition();
                 insertRunPart(in, cellFrom, row.cellEnds[std::size_t(c)]);
-                const RtfRowDefinition& definition = row.definition;
-                cell.setFormat(cellFormat(
-                    definition, c < int(definition.cells.size()) ? &definition.cells[std::size_t(c)] : nullptr));
+                cell.setFormat(cellFormat(row.definition, std::size_t(c), row.cellMarks));
                 cellFrom = row.cellEnds[std::size_t(c)];
             }
         }
@@ -517,7 +532,7 @@ void RtfOutput::insertTable()
                 if (ends >= end)
                     break;
             }
-            cell.setFormat(cellFormat(row, c < int(row.cells.size()) ? &row.cells[std::size_t(c)] : nullptr));
+            cell.setFormat(cellFormat(row, std::size_t(c), rows_[i].cellMarks));
             from = end;
         }
         // Merged cells: only those left empty are merged, so that no text moves between

@@ -138,6 +138,9 @@ private:
     bool afterRow_ = false; // rows are gathered and the table may go on
     struct Row {
         std::vector<qsizetype> cellEnds; // in run_
+        // The character format at each cell's end mark: what typing into the cell
+        // takes where it has no text, an empty cell's format.
+        std::vector<QTextCharFormat> cellMarks;
         RtfRowDefinition definition;
     };
     std::vector<Row> rows_; // gathered, the open one last
@@ -146,6 +149,7 @@ private:
     struct NestedRow {
         qsizetype start = 0;
         std::vector<qsizetype> cellEnds;
+        std::vector<QTextCharFormat> cellMarks;
         RtfRowDefinition definition;
     };
     std::vector<NestedRow> nested_;
