@@ -64,7 +64,7 @@ void CommonDialogTest::cancelReporting_data()
 {
     QTest::addColumn<bool>("cancelError");
     QTest::addColumn<bool>("save");
-    QTest::addColumn<int>("number"); // 0: no failure
+    QTest::addColumn<int>("number"); // what a save returns; 0: no failure (an open returns nothing)
     QTest::newRow("save, cancel reporting on: 32755") << true << true << 32755;
     QTest::newRow("save, cancel reporting off: no failure") << false << true << 0;
     QTest::newRow("open reports a cancel by the empty name only") << true << false << 0;
@@ -80,12 +80,14 @@ void CommonDialogTest::cancelReporting()
     dialog.CancelError = cancelError;
     dialog.FileName = QStringLiteral("/tmp/before.txt");
     host.fileAnswers = {std::nullopt};
-    std::optional<Failure> failure;
-    if (save)
-        failure = dialog.ShowSave();
-    else
-        dialog.ShowOpen();
-    QCOMPARE(failure ? failure->number : 0, number);
+    if (save) {
+        const std::optional<Failure> failure = dialog.ShowSave();
+        QCOMPARE(failure ? failure->number : 0, number);
+    } else {
+        dialog.ShowOpen(); // no failure to return: the emptied name is all it tells
+    }
+    QCOMPARE(host.shownFileDialogs.size(), std::size_t(1));
+    QCOMPARE(host.shownFileDialogs[0].kind, save ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open);
     QCOMPARE(dialog.FileName, QString());
     QVERIFY(host.unexpected.isEmpty());
 }

@@ -2,6 +2,7 @@
 // and that a write that fails leaves the old file exactly as it was.
 #include "DocumentScene.h"
 
+#include "MissingInCi.h"
 #include "platform/system/Platform.h"
 
 #include <QClipboard>
@@ -295,7 +296,7 @@ void FileSaveTest::readOnlyFolder()
     {
         const Scene::Unprivileged user;
         if (!user.ok)
-            QSKIP("running as root and the effective user can't be changed: permission bits would not hold");
+            SKIP_OR_FAIL_IN_CI("running as root and the user can't be changed: permission bits would not hold");
         if (command == "FileSave") {
             desk.f.form->FileSave();
         } else {
@@ -320,8 +321,8 @@ void FileSaveTest::fullFileSystem()
     const QString mountPoint = desk.path("small");
     QVERIFY(QDir().mkpath(mountPoint));
     if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") != 0)
-        QSKIP(qPrintable(QStringLiteral("no small file system to fill: mounting a tmpfs failed (%1)")
-                             .arg(QString::fromLocal8Bit(strerror(errno)))));
+        SKIP_OR_FAIL_IN_CI(QStringLiteral("no small file system to fill: mounting a tmpfs failed (%1)")
+                               .arg(QString::fromLocal8Bit(strerror(errno))));
     const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
 
     const QString path = writeFile(mountPoint + "/doc.txt", Original);
@@ -419,15 +420,15 @@ void FileSaveTest::inPlaceWriteKeepsTheOldFile()
     if (limit == "full disk") {
         mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") == 0;
         if (!mounted)
-            QSKIP(qPrintable(QStringLiteral("no small file system to fill: mounting a tmpfs failed (%1)")
-                                 .arg(QString::fromLocal8Bit(strerror(errno)))));
+            SKIP_OR_FAIL_IN_CI(QStringLiteral("no small file system to fill: mounting a tmpfs failed (%1)")
+                                   .arg(QString::fromLocal8Bit(strerror(errno))));
     } else if (full) {
         // A second extended file system of 256 KB in a file, which keeps no room ahead.
         const QStringList sbin{"/usr/sbin", "/sbin", "/usr/bin", "/bin"};
         const QString mkfs = QStandardPaths::findExecutable("mkfs.ext2", sbin);
         const QString mountTool = QStandardPaths::findExecutable("mount", sbin);
         if (mkfs.isEmpty() || mountTool.isEmpty())
-            QSKIP("no mkfs.ext2 or mount to make a small file system with");
+            SKIP_OR_FAIL_IN_CI("no mkfs.ext2 or mount to make a small file system with");
         const QString image = desk.path("small.img");
         {
             QFile file(image);
@@ -436,7 +437,7 @@ void FileSaveTest::inPlaceWriteKeepsTheOldFile()
         QVERIFY(QProcess::execute(mkfs, {"-q", "-F", image}) == 0);
         mounted = QProcess::execute(mountTool, {"-o", "loop", image, folder}) == 0;
         if (!mounted)
-            QSKIP("no small file system to fill: a file system in a file (a loop device) can't be mounted here");
+            SKIP_OR_FAIL_IN_CI("no small file system to fill: a file system in a file (a loop device) won't mount");
     }
     const QString path = writeFile(folder + "/doc.txt", Original);
     desk.open("ro/doc.txt");
@@ -463,7 +464,7 @@ void FileSaveTest::inPlaceWriteKeepsTheOldFile()
     {
         const Scene::Unprivileged user;
         if (!user.ok)
-            QSKIP("running as root and the effective user can't be changed: permission bits would not hold");
+            SKIP_OR_FAIL_IN_CI("running as root and the user can't be changed: permission bits would not hold");
         QVERIFY2(!QFile(folder + "/probe").open(QIODevice::WriteOnly), "the folder still takes new files");
         if (limit == "size limit") {
             rlimit small = old;

@@ -1,4 +1,5 @@
 // Whole-file reads and writes, and the failures the editor reports for them.
+#include "MissingInCi.h"
 #include "platform/system/FileSystem.h"
 
 #include <QDir>
@@ -172,13 +173,13 @@ void FileSystemTest::deviceThatIsFull()
         // our own for the same device.
         full = dir.filePath("full");
         if (::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-            QSKIP("no device node can be made here");
+            SKIP_OR_FAIL_IN_CI("no device node can be made here");
         const int probe = ::open(QFile::encodeName(full).constData(), O_WRONLY);
         if (probe < 0)
-            QSKIP("device nodes don't open on this file system (mounted nodev)");
+            SKIP_OR_FAIL_IN_CI("device nodes don't open on this file system (mounted nodev)");
         ::close(probe);
     } else if (fileType(full) != S_IFCHR) {
-        QSKIP("this machine has no /dev/full");
+        SKIP_OR_FAIL_IN_CI("this machine has no /dev/full");
     }
     const std::optional<Failure> failure = FileSystem::writeWholeFile(full, "text\r\n");
     QVERIFY(failure);

@@ -1,6 +1,7 @@
 // Printing: the page geometry, the page loop and the control's page formatter, printed
 // to real PDF files and read back with poppler's pdfinfo and pdftotext.
 #include "FormFixture.h"
+#include "MissingInCi.h"
 #include "platform/printing/PageFormatter.h"
 #include "platform/printing/Printer.h"
 #include "platform/richtext/RichTextBox.h"
@@ -341,7 +342,7 @@ void tst_print::pagesAndNewPages_data()
 void tst_print::pagesAndNewPages()
 {
     if (!havePoppler())
-        QSKIP("pdfinfo and pdftotext (poppler-utils) are not installed");
+        SKIP_OR_FAIL_IN_CI("pdfinfo and pdftotext (poppler-utils) are not installed");
     QFETCH(QString, text);
     auto box = textBox(text);
     box->setSelStart(3);
@@ -397,7 +398,7 @@ void tst_print::callOrder()
 void tst_print::everyPageBeginsWhereTheLastEnded()
 {
     if (!havePoppler())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
     auto box = textBox(numberedText(150, 9) + QStringLiteral("\r\n") +
                        numberedText(1, 1500).replace(QLatin1Char('w'), QLatin1Char('v')));
     const QString path = pdf("formatter");
@@ -457,7 +458,7 @@ void tst_print::marginsOnTheSheet_data()
 void tst_print::marginsOnTheSheet()
 {
     if (!havePoppler())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
     QFETCH(int, pageSize);
     QFETCH(QMarginsF, deviceMargins);
     QFETCH(QPoint, doubleOffset);
@@ -497,7 +498,7 @@ void tst_print::marginsOnTheSheet()
 void tst_print::editorFontsAtPrinterResolution()
 {
     if (!havePoppler())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
     auto box = textBox(QString());
     QTextCursor cursor(box->document());
     QTextCharFormat small, large;
@@ -528,7 +529,7 @@ void tst_print::editorFontsAtPrinterResolution()
 void tst_print::pageBreakBefore()
 {
     if (!havePoppler())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
     auto box = textBox(QStringLiteral("first\r\nsecond\r\nthird\r\nfourth"));
     QTextBlockFormat breakBefore;
     breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -588,7 +589,7 @@ void tst_print::editBetweenRequests()
 void tst_print::richTextOfTheMainWindow()
 {
     if (!havePoppler())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
     FormFixture fixture;
     RichTextBox& box = *fixture.form->RichTextBox1;
     box.setTextRTF(QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
@@ -689,7 +690,7 @@ void tst_print::picturesPrintAtTheirSizeInTheirPlace_data()
 void tst_print::picturesPrintAtTheirSizeInTheirPlace()
 {
     if (!havePoppler())
-        QSKIP("pdftotext and pdfimages (poppler-utils) are not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext and pdfimages (poppler-utils) are not installed");
     QFETCH(QByteArray, format);
     QFETCH(QByteArray, blip);
     QImage picture(160, 96, QImage::Format_RGB32);
@@ -747,7 +748,7 @@ void tst_print::picturesPrintAtTheirSizeInTheirPlace()
 void tst_print::thePictureOfADocumentFileIsPrinted()
 {
     if (!havePoppler())
-        QSKIP("pdftotext and pdfimages (poppler-utils) are not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext and pdfimages (poppler-utils) are not installed");
     QFile file(QStringLiteral(CORVANA_FIXTURES "/rtf/abiword-notes.rtf"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     auto box = textBox(QString());
@@ -778,7 +779,7 @@ void tst_print::thePictureOfADocumentFileIsPrinted()
 void tst_print::tabStopsPrintWhereTheScreenHasThem()
 {
     if (!havePoppler())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
     auto box = textBox(QStringLiteral("name\tvalue\tnext\tlast"));
     QTextBlockFormat tabs;
     tabs.setTabPositions({QTextOption::Tab(120, QTextOption::LeftTab)});
@@ -835,7 +836,7 @@ QTextTable* insertCellxTable(QTextCursor cursor, int rows, const QList<int>& cel
 void tst_print::tablesPrintInTheirColumnsWithNoRowSplitAcrossPages()
 {
     if (!havePoppler())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
     auto box = textBox(QStringLiteral("Before the table"));
     QTextCursor cursor(box->document());
     cursor.movePosition(QTextCursor::End);
@@ -894,7 +895,7 @@ void tst_print::tablesPrintInTheirColumnsWithNoRowSplitAcrossPages()
 void tst_print::aRowTallerThanAPageIsSplitAndPrintedOnce()
 {
     if (!havePoppler())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
     auto box = textBox(QStringLiteral("Before the table"));
     QTextCursor cursor(box->document());
     cursor.movePosition(QTextCursor::End);

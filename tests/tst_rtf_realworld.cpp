@@ -4,6 +4,7 @@
 // LibreOffice's text is not what the writing program showed. Words are compared, not
 // lines: a table row is one line of tab-separated cells here, while LibreOffice puts
 // each cell on a line of its own, and that difference is by design.
+#include "MissingInCi.h"
 #include "platform/richtext/RichTextBox.h"
 
 #include <QDir>
@@ -146,21 +147,24 @@ const QList<Floor>& floors()
     return list;
 }
 
-// Replaces every run of `from` in `words` by `to`.
-void replaceWords(QStringList& words, const QStringList& from, const QStringList& to)
+// Replaces every run of `from` in `words` by `to`; returns how many there were.
+qsizetype replaceWords(QStringList& words, const QStringList& from, const QStringList& to)
 {
     if (from.isEmpty())
-        return;
+        return 0;
     QStringList result;
+    qsizetype replaced = 0;
     for (qsizetype i = 0; i < words.size();) {
         if (i + from.size() <= words.size() && std::equal(from.begin(), from.end(), words.begin() + i)) {
             result += to;
             i += from.size();
+            ++replaced;
         } else {
             result += words.at(i++);
         }
     }
     words = result;
+    return replaced;
 }
 
 // The words both lists have, as many times as both have them, over the longer list's.
@@ -195,7 +199,8 @@ void TestRtfRealWorld::savedTextHasLibreOfficesWords_data()
     QTest::addColumn<QString>("base");
     const QDir dir(corpusDir());
     if (!dir.exists())
-        QSKIP("../shared/rtf-dev is not beside the clone: the real-world files are kept there, not in the repository");
+        SKIP_OR_FAIL_IN_CI(
+            "../shared/rtf-dev is not beside the clone: the real-world files are kept there, not in the repository");
     const QStringList files = dir.entryList({QStringLiteral("*.rtf")}, QDir::Files, QDir::Name);
     QVERIFY(files.size() >= 80);
     for (const QString& file : files) {
@@ -228,13 +233,16 @@ void TestRtfRealWorld::savedTextHasLibreOfficesWords()
             return;
         }
     }
+    // Each place listed is there to replace: a listed difference that went away (or a
+    // reference that changed) is not passed over.
     for (const Replacement& r : replacements()) {
-        if (name == r.file)
-            replaceWords(expected, wordsOf(r.libreOffice), wordsOf(r.ours));
+        if (name == r.file && replaceWords(expected, wordsOf(r.libreOffice), wordsOf(r.ours)) == 0)
+            QFAIL(qPrintable(
+                QStringLiteral("LibreOffice's text has no \"%1\" to replace (%2)").arg(r.libreOffice, r.reason)));
     }
     for (const Addition& a : additions()) {
-        if (name == a.file)
-            replaceWords(ours, wordsOf(a.ours), {});
+        if (name == a.file && replaceWords(ours, wordsOf(a.ours), {}) == 0)
+            QFAIL(qPrintable(QStringLiteral("the document shows no \"%1\" to leave out (%2)").arg(a.ours, a.reason)));
     }
     if (ours != expected) {
         // Where the two first part, to read in the failure.

@@ -46,7 +46,8 @@ void checkUsable(QTextDocument& document)
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("typed"));
     QVERIFY(document.toRawText().endsWith(QStringLiteral("typed")));
-    QVERIFY(document.documentLayout()->documentSize().height() >= 0);
+    // ... and laid out: text takes room.
+    QVERIFY(document.documentLayout()->documentSize().height() > 0);
 }
 
 } // namespace
@@ -57,6 +58,8 @@ class TestRtfRobustness : public QObject {
 private slots:
     void hostileInputLoads_data();
     void hostileInputLoads();
+    void damagedTableLoads_data();
+    void damagedTableLoads();
     void fileCutOffAnywhereShowsWhatCameBefore_data();
     void fileCutOffAnywhereShowsWhatCameBefore();
 };
@@ -97,6 +100,10 @@ void TestRtfRobustness::hostileInputLoads_data()
     QTest::newRow("hundred thousand fonts")
         << QByteArray("{\\rtf1{\\fonttbl") + repeated("{\\f1\\fcharset128 F;}", 100000) + "}x}"
         << "x";
+    QTest::newRow("cells with no row around them") << QByteArray("{\\rtf1\\intbl a\\cell b\\cell}") << "a\tb";
+    QTest::newRow("a nested cell and row outside any table")
+        << QByteArray("{\\rtf1 a\\nestcell b\\nestcell\\nestrow c\\nestcell}") << "a\tb c";
+    QTest::newRow("a nested row never ended") << QByteArray("{\\rtf1\\intbl a\\nestcell b\\cell\\row c}") << "a\tb\nc";
     QTest::newRow("hundred thousand paragraphs in a table")
         << QByteArray("{\\rtf1\\intbl ") + repeated("a\\par ", 100000) + "\\cell\\row}"
         << (QStringLiteral("a ").repeated(100000).chopped(1));
@@ -142,6 +149,36 @@ void TestRtfRobustness::hostileInputLoads()
     QString text = document.toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     QTEST(text, "text");
+    checkUsable(document);
+}
+
+void TestRtfRobustness::damagedTableLoads_data()
+{
+    // A file of malformed/ and the plain text it reads as.
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("text");
+
+    // Each of these ended the editor: text outside the table while a row was still
+    // open inserted the rows gathered, the open one with them, so that a later mark
+    // wrote through a row gone (an overflow, or a use after free) or a row of no cells
+    // became a table of no columns, which the document does not make (a null frame).
+    // Such content now reads the document as lines.
+    QTest::newRow("a row, then text in a table in a double-byte code page: the 33 bytes")
+        << "row-then-in-table-in-a-double-byte-code-page" << u"\r\n\uF8F5\uF8F5"_qs;
+    QTest::newRow("cells closed by their group, then text and a cell outside") << "cells-of-a-row-closed-by-its-group"
+                                                                               << "a\r\nb\tc\td\te";
+    QTest::newRow("a nested cell outside the table") << "nested-cell-after-the-table"
+                                                     << "a\r\nb\tc\td";
+    QTest::newRow("a row ended after its table went in") << "row-ended-after-its-table-was-inserted"
+                                                         << "a\r\nb\tc\r\nd";
+}
+
+void TestRtfRobustness::damagedTableLoads()
+{
+    QFETCH(QString, fixture);
+    QTextDocument document;
+    readRtf(fileBytes(QStringLiteral(CORVANA_FIXTURES "/rtf/malformed/") + fixture + QStringLiteral(".rtf")), document);
+    QTEST(PlainText::ofDocument(document), "text");
     checkUsable(document);
 }
 

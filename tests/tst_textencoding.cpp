@@ -1,5 +1,6 @@
 // Which character set a file's bytes are read in, and the bytes each set writes back;
 // which files the editing control refuses before reading them.
+#include "MissingInCi.h"
 #include "ProcessMemory.h"
 #include "platform/richtext/DocumentCapacity.h"
 #include "platform/system/Memory.h"
@@ -244,7 +245,7 @@ void TextEncodingTest::availableMemoryFollowsTheAddressSpaceLimit()
     const std::optional<qint64> unlimited = Memory::available();
     QVERIFY(unlimited.has_value());
     if (*unlimited < 200 * MB)
-        QSKIP("less than 200 MB of memory available: the limit would not show");
+        SKIP_OR_FAIL_IN_CI("less than 200 MB of memory available: the limit would not show");
 
     rlimit old{};
     QVERIFY(::getrlimit(RLIMIT_AS, &old) == 0);

@@ -35,6 +35,12 @@ message_box() {
     xdotool search --onlyvisible --name '^Corvana$' 2>/dev/null | grep -vx "$MAIN_WINDOW" | head -n1 | grep .
 }
 
+# The message's text is read from the accessibility tree, as a screen reader reads it.
+expect_message_text() {
+    atspi_query extents "$1" label >/dev/null || fail "the message box does not say '$1'"
+}
+
+start_atspi || missing "no accessibility tree to read the message's text (at-spi2-core, dbus, python3-dbus)"
 start_x
 start_editor
 focus_window "$MAIN_WINDOW"
@@ -63,6 +69,7 @@ focus_window "$MAIN_WINDOW"
 press shift+Insert
 wait_for 20 message_box || fail "no message box appeared for a clipboard without text"
 box="$(message_box)"
+expect_message_text "There is no text on the Clipboard."
 focus_window "$box"
 press Return
 wait_for 20 sh -c "! xdotool search --onlyvisible --name '^Corvana$' 2>/dev/null | grep -vxq '$MAIN_WINDOW'" ||
@@ -76,6 +83,7 @@ focus_window "$MAIN_WINDOW"
 press shift+Insert
 wait_for 20 message_box || fail "no message box appeared for a clipboard holding a list of files"
 box="$(message_box)"
+expect_message_text "There is no text on the Clipboard."
 focus_window "$box"
 press Return
 wait_for 20 sh -c "! xdotool search --onlyvisible --name '^Corvana$' 2>/dev/null | grep -vxq '$MAIN_WINDOW'" ||

@@ -5,7 +5,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 start_x
-start_atspi || { echo "SKIP: no accessibility bus to find the editing area on the screen"; exit 77; }
+start_atspi || missing "no accessibility bus to find the editing area on the screen"
 start_editor
 focus_window "$MAIN_WINDOW"
 type_text 'alpha beta gamma'

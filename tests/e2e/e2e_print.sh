@@ -5,24 +5,19 @@
 # toolbar's Print button, and the PDF that arrives has 3 pages and the document's text.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-
 for tool in cupsd lpadmin lpstat pdfinfo pdftotext python3; do
     command -v "$tool" >/dev/null 2>&1 || PATH="$PATH:/usr/sbin" command -v "$tool" >/dev/null 2>&1 ||
-        skip "$tool is not installed"
+        missing "$tool is not installed"
 done
 export PATH="$PATH:/usr/sbin"
 BACKEND=/usr/lib/cups/backend/cups-pdf
 PPD=/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd
-[ -x "$BACKEND" ] && [ -f "$PPD" ] || skip "the cups-pdf printer driver is not installed"
+[ -x "$BACKEND" ] && [ -f "$PPD" ] || missing "the cups-pdf printer driver is not installed"
 # The print server runs the PDF backend only as root.
-[ "$(id -u)" -eq 0 ] || skip "a print server with the cups-pdf backend needs root; running as $(id -un)"
+[ "$(id -u)" -eq 0 ] || missing "a print server with the cups-pdf backend needs root; running as $(id -un)"
 
 # The private print server with its PDF queue as the default printer.
-start_print_server || skip "the print server could not run on this machine"
+start_print_server || missing "the print server could not run on this machine"
 lpstat -d | grep -q CorvanaPDF || fail "the default printer is '$(lpstat -d)'"
 
 # 120 lines: three pages of a one-inch margin on Letter and on A4 alike.

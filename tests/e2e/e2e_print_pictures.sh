@@ -7,17 +7,12 @@
 # between the words on either side.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-
 for tool in cupsd lpadmin lpstat pdfimages pdftotext convert python3; do
     command -v "$tool" >/dev/null 2>&1 || PATH="$PATH:/usr/sbin" command -v "$tool" >/dev/null 2>&1 ||
-        skip "$tool is not installed"
+        missing "$tool is not installed"
 done
-[ "$(id -u)" -eq 0 ] || skip "a print server with the cups-pdf backend needs root; running as $(id -un)"
-start_print_server || skip "the print server could not run on this machine"
+[ "$(id -u)" -eq 0 ] || missing "a print server with the cups-pdf backend needs root; running as $(id -un)"
+start_print_server || missing "the print server could not run on this machine"
 
 # 240 by 140 pixels each: the PNG shown 2.5 inches wide (96 of its pixels to the inch),
 # the JPEG 1.25 inches (192 to the inch).

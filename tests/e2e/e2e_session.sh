@@ -22,7 +22,7 @@ PRINTING=""
 start_print_server && PRINTING=1
 start_x
 # The buttons and the menu bar's About are found where a screen reader finds them.
-start_atspi || { echo "SKIP: no accessibility tree on this machine (at-spi2-core, dbus, python3-dbus)"; exit 77; }
+start_atspi || missing "no accessibility tree on this machine (at-spi2-core, dbus, python3-dbus)"
 
 printf 'one cat\r\ntwo cat\r\n' >"$E2E_WORK/story.txt"
 start_editor "$E2E_WORK/story.txt"

@@ -31,7 +31,7 @@ expect_started_window() {
 }
 
 start_x
-start_atspi || echo "note: no accessibility tree on this machine; toolbar and panels are not read"
+start_atspi || partly_missing "no accessibility tree on this machine; toolbar and panels are not read"
 
 # No file on the command line.
 start_editor

@@ -6,7 +6,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 start_x
-start_atspi || echo "note: no accessibility tree on this machine; the text is read from the clipboard only"
+start_atspi || partly_missing "no accessibility tree on this machine; the text is read from the clipboard only"
 
 text=$'Καλημέρα κόσμε\n你好，世界\n'
 printf '%s' "$text" >"$E2E_WORK/greek and chinese.txt"

@@ -6,10 +6,7 @@
 # menu that could hide the toolbar.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-if ! command -v wmctrl >/dev/null 2>&1; then
-    echo "SKIP: wmctrl is not installed"
-    exit 77
-fi
+command -v wmctrl >/dev/null 2>&1 || missing "wmctrl is not installed"
 
 # Whether the outer frame is "$2" now and still is a second later: start-up must not
 # take the window back.

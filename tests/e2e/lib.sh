@@ -5,14 +5,28 @@
 # Exit code 77 marks a test as skipped (the machine lacks a tool), never as passed.
 set -euo pipefail
 
+# What this machine lacks for a test: it skips and says so, or, in CI (CI=true), where
+# setup installs everything, it fails naming what is missing.
+missing() {
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: missing in CI: $*" >&2
+        exit 1
+    fi
+    echo "SKIP: $*"
+    exit 77
+}
+
+# The same for a part of a test that is left out where the machine lacks something.
+partly_missing() {
+    [ "${CI:-}" = true ] && missing "$*"
+    echo "note: $*"
+}
+
 CORVANA_BIN="$(realpath -m -- "${1:-}")"   # absolute: a test may change folders
 shift || true
 
 for tool in Xvfb xdotool xclip openbox xprop xwininfo; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
+    command -v "$tool" >/dev/null 2>&1 || missing "$tool is not installed"
 done
 
 E2E_WORK="$(mktemp -d)"
@@ -32,12 +46,6 @@ e2e_cleanup() {
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    # What a print server of start_print_server printed, and its output folder where
-    # the test made it.
-    if [ -n "${PRINT_SINCE:-}" ]; then
-        find "$PRINT_OUT_DIR" -maxdepth 1 -name 'Corvana*.pdf' -newer "$PRINT_SINCE" -delete 2>/dev/null || true
-        [ -n "${PRINT_OUT_DIR_WAS_THERE:-}" ] || rmdir "$PRINT_OUT_DIR" 2>/dev/null || true
-    fi
     rm -rf "$E2E_WORK" "${E2E_DIRS[@]}"
 }
 trap e2e_cleanup EXIT
@@ -225,9 +233,10 @@ choose_file() {
 
 # A print server of the test's own (its own folder and socket, so the machine's printers
 # are left alone) whose default printer is a PDF queue. Sets CUPS_SERVER for the editor
-# and PRINT_OUT_DIR, where each job arrives as Corvana*.pdf. Returns 1 where this
-# machine can't have one (no print server or PDF driver, or not root, which the PDF
-# driver needs).
+# and PRINT_OUT_DIR, where each job arrives as Corvana*.pdf: a folder of this run's own,
+# not the shared one of the user who prints, so that two runs never take each other's
+# files. Returns 1 where this machine can't have one (no print server or PDF driver,
+# or not root, which the PDF driver needs).
 start_print_server() {
     export PATH="$PATH:/usr/sbin"
     local tool
@@ -236,20 +245,20 @@ start_print_server() {
     done
     local ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd
     [ -x /usr/lib/cups/backend/cups-pdf ] && [ -f "$ppd" ] && [ "$(id -u)" -eq 0 ] || return 1
-    # Where the PDF driver puts a job: its Out setting, for the user who prints.
-    local user home
-    user="$(id -un)"
-    home="$(getent passwd "$user" | cut -d: -f6)"
-    PRINT_OUT_DIR="$(awk '$1 == "Out" {print $2}' /etc/cups/cups-pdf.conf 2>/dev/null | tail -n1)"
-    [ -n "$PRINT_OUT_DIR" ] || PRINT_OUT_DIR='${HOME}/PDF'
-    PRINT_OUT_DIR="$(printf '%s' "$PRINT_OUT_DIR" | sed -e "s|\${HOME}|$home|g" -e "s|\${USER}|$user|g")"
-    PRINT_OUT_DIR_WAS_THERE=""
-    [ -d "$PRINT_OUT_DIR" ] && PRINT_OUT_DIR_WAS_THERE=1
     # A socket's path must stay short, and the server's filters must reach the spool.
     local dir
     dir="$(mktemp -d /tmp/corvana-cups.XXXXXX)"
     E2E_DIRS+=("$dir")
-    mkdir -p "$dir"/{conf/ppd,spool/tmp,cache,state,log}
+    mkdir -p "$dir"/{conf/ppd,spool/tmp,cache,state,log,pdf}
+    # The PDF driver reads the settings of a queue cups-pdf:/NAME from its own folder
+    # only, as cups-pdf-NAME.conf: one of this run's own, removed at the end.
+    local instance
+    instance="corvana-${dir##*.}"
+    local driver_conf="/etc/cups/cups-pdf-$instance.conf"
+    E2E_DIRS+=("$driver_conf")
+    sed -e '/^[[:space:]]*Out[[:space:]]/d' /etc/cups/cups-pdf.conf 2>/dev/null >"$driver_conf" || return 1
+    printf 'Out %s\n' "$dir/pdf" >>"$driver_conf"
+    PRINT_OUT_DIR="$dir/pdf"
     cat >"$dir/conf/cupsd.conf" <<CONF
 LogLevel info
 Listen $dir/socket
@@ -287,7 +296,7 @@ CONF
     cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" >"$dir/log/cupsd.out" 2>&1 &
     E2E_PIDS+=($!)
     wait_for 20 sh -c 'lpstat -r | grep -q "is running"' || return 1
-    lpadmin -p CorvanaPDF -v cups-pdf:/ -P "$ppd" -E 2>/dev/null &&
+    lpadmin -p CorvanaPDF -v "cups-pdf:/$instance" -P "$ppd" -E 2>/dev/null &&
         lpadmin -p CorvanaPDF -o Label-default=2 && lpadmin -d CorvanaPDF || return 1
     touch "$dir/before"
     PRINT_SINCE="$dir/before"

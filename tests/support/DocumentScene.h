@@ -19,6 +19,10 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include <algorithm>
+#include <vector>
+
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,25 +247,42 @@ inline QStringList panelsFor(const QString& path)
             QString::number(info.size()) + QStringLiteral(" Bytes")};
 }
 
-// Runs a block of a test with an unprivileged effective user, so that permission bits
-// hold even when the tests run as root. False when that can't be had.
+// Runs a block of a test as the unprivileged user nobody, so that permission bits hold
+// even when the tests run as root. The real user and groups go too, not only the
+// effective user: access() (behind QFileInfo::isWritable()) answers for the real one.
+// Only the saved user stays root, to come back at the block's end; what the block
+// runs has no privilege left. False when that can't be had.
 struct Unprivileged {
     bool dropped = false;
     bool ok = true;
+    std::vector<gid_t> groups;
     Unprivileged()
     {
         if (::geteuid() != 0)
             return;
-        ok = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+        const int count = ::getgroups(0, nullptr);
+        groups.resize(std::size_t(std::max(count, 0)));
+        ok = count >= 0 && ::getgroups(count, groups.data()) == count && ::setgroups(0, nullptr) == 0 &&
+             ::setresgid(Nobody, Nobody, 0) == 0 && ::setresuid(Nobody, Nobody, 0) == 0;
+        dropped = true;
+        if (!ok)
+            restore();
         dropped = ok;
     }
     ~Unprivileged()
     {
-        if (dropped) {
-            [[maybe_unused]] const int u = ::seteuid(0);
-            [[maybe_unused]] const int g = ::setegid(0);
-        }
+        if (dropped)
+            restore();
     }
+    void restore()
+    {
+        [[maybe_unused]] const int u = ::setresuid(0, 0, 0);
+        [[maybe_unused]] const int g = ::setresgid(0, 0, 0);
+        [[maybe_unused]] const int s = ::setgroups(groups.size(), groups.data());
+    }
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+    static constexpr uid_t Nobody = 65534;
 };
 
 } // namespace Scene

@@ -58,6 +58,8 @@ void RtfOutput::beforeContent()
     if (showingTables()) {
         if (inTable_ && !rowOpen_)
             openRow();
+        else if (!inTable_ && rowOpen_)
+            tablesFailed_ = true; // the row's line began in the table
         else if (!inTable_)
             insertTables(); // the table has ended: what follows goes after it
     }
@@ -223,18 +225,24 @@ void RtfOutput::endParagraphInCell(const QTextBlockFormat& block)
         separatorHeld_ = u' ';
 }
 
+qsizetype RtfOutput::openCellStart() const
+{
+    if (!rows_.back().cellEnds.empty())
+        return rows_.back().cellEnds.back();
+    return rows_.size() > 1 ? rows_[rows_.size() - 2].cellEnds.back() : 0;
+}
+
 void RtfOutput::endNestedCell()
 {
+    if (showingTables() && inTable_ && !rowOpen_)
+        openRow();
     if (!showingTables() || !rowOpen_) {
         separateCells();
         return;
     }
     if (!nestedOpen_) {
         // The nested row begins with the paragraph its first cell ends, in this cell.
-        const qsizetype cellStart = rows_.back().cellEnds.empty()
-                                        ? (rows_.size() > 1 ? rows_[rows_.size() - 2].cellEnds.back() : 0)
-                                        : rows_.back().cellEnds.back();
-        const qsizetype floor = std::max(cellStart, nestedEnd_);
+        const qsizetype floor = std::max(openCellStart(), nestedEnd_);
         qsizetype start = run_.size();
         while (start > floor && run_[start - 1] != QChar::ParagraphSeparator)
             --start;
@@ -258,19 +266,17 @@ void RtfOutput::separateCells()
 
 void RtfOutput::endCell(const QTextBlockFormat& block)
 {
+    if (showingTables() && nestedOpen_)
+        tablesFailed_ = true; // a nested row without its end
+    if (showingTables() && !rowOpen_)
+        openRow();
     if (!showingTables()) {
         separateCells();
         return;
     }
-    if (nestedOpen_)
-        tablesFailed_ = true; // a nested row without its end
-    if (!rowOpen_)
-        openRow();
-    if (showingTables()) {
-        rows_.back().cellEnds.push_back(run_.size());
-        rows_.back().cellMarks.push_back(runFormat_);
-        cellParagraphs_.emplace_back(run_.size(), block);
-    }
+    rows_.back().cellEnds.push_back(run_.size());
+    rows_.back().cellMarks.push_back(runFormat_);
+    cellParagraphs_.emplace_back(run_.size(), block);
     separatorHeld_ = QChar();
 }
 
@@ -291,6 +297,8 @@ void RtfOutput::endNestedRow(const RtfRowDefinition& row)
 
 void RtfOutput::endRow(const QTextBlockFormat& block, const QTextCharFormat& mark, const RtfRowDefinition& row)
 {
+    if (showingTables() && nestedOpen_)
+        tablesFailed_ = true; // a nested row without its end
     if (showingTables() && !rowOpen_)
         openRow();
     if (!showingTables()) {
@@ -298,21 +306,18 @@ void RtfOutput::endRow(const QTextBlockFormat& block, const QTextCharFormat& mar
         return;
     }
     // Text after the last cell's end is a cell of its own, as it was a column of the line.
-    Row& last = rows_.back();
-    const qsizetype start = rows_.size() > 1 ? rows_[rows_.size() - 2].cellEnds.back() : 0;
-    if ((last.cellEnds.empty() ? start : last.cellEnds.back()) < run_.size() || last.cellEnds.empty()) {
-        last.cellEnds.push_back(run_.size());
-        last.cellMarks.push_back(runFormat_);
+    if (openCellStart() < run_.size() || rows_.back().cellEnds.empty()) {
+        rows_.back().cellEnds.push_back(run_.size());
+        rows_.back().cellMarks.push_back(runFormat_);
         cellParagraphs_.emplace_back(run_.size(), block);
     }
-    last.definition = row;
+    rows_.back().definition = row;
     rowOpen_ = false;
-    afterRow_ = true;
     separatorHeld_ = QChar();
     hasContent_ = false;
     documentEmpty_ = false;
     // A row of another cell count starts a table of its own, right below.
-    if (rows_.size() > 1 && rows_.front().cellEnds.size() != last.cellEnds.size())
+    if (rows_.front().cellEnds.size() != rows_.back().cellEnds.size())
         insertTable();
 }
 
@@ -333,12 +338,12 @@ void RtfOutput::openRow()
             blockFormat_ = ownLine;
         }
         breakHeld_ = false;
-    } else if (!afterRow_ && hasContent_) {
+    } else if (!closedRows() && hasContent_) {
         tablesFailed_ = true; // the row would go on a line that began outside the table
     }
     if (tablesFailed_)
         return;
-    if (!afterRow_)
+    if (!closedRows())
         flush();
     separatorHeld_ = QChar();
     rows_.push_back({});
@@ -478,6 +483,10 @@ bool RtfOutput::insertCellContent(QTextCursor& at, qsizetype from, qsizetype to,
         insertRunPart(at, from, afterParagraph ? start - 1 : start);
         const int rows = int(last - nested + 1);
         QTextTable* table = at.insertTable(rows, int(columns), tableFormat(nested_[nested].definition, int(columns)));
+        if (!table) {
+            tablesFailed_ = true;
+            break;
+        }
         for (int r = 0; r < rows; ++r) {
             const NestedRow& row = nested_[nested + std::size_t(r)];
             qsizetype cellFrom = row.start;
@@ -499,19 +508,30 @@ bool RtfOutput::insertCellContent(QTextCursor& at, qsizetype from, qsizetype to,
 
 void RtfOutput::insertTables()
 {
-    while (afterRow_)
+    // Each round inserts a row or more, or fails.
+    while (showingTables() && closedRows())
         insertTable();
 }
 
 void RtfOutput::insertTable()
 {
-    afterRow_ = false;
-    // Every row but a last one of another cell count.
-    std::size_t count = rows_.size();
-    if (count > 1 && rows_.back().cellEnds.size() != rows_.front().cellEnds.size())
-        --count;
-    const int columns = int(rows_.front().cellEnds.size());
+    // The closed rows from the first on with as many cells as it: a row open is never
+    // inserted, its cells still to come.
+    const std::size_t closed = rows_.size() - (rowOpen_ ? 1 : 0);
+    if (closed == 0 || rows_.front().cellEnds.empty()) {
+        tablesFailed_ = true;
+        return;
+    }
+    const std::size_t columnCount = rows_.front().cellEnds.size();
+    std::size_t count = 1;
+    while (count < closed && rows_[count].cellEnds.size() == columnCount)
+        ++count;
+    const int columns = int(columnCount);
     table_ = cursor_.insertTable(int(count), columns, tableFormat(rows_.front().definition, columns));
+    if (!table_) {
+        tablesFailed_ = true;
+        return;
+    }
     qsizetype from = 0;
     std::size_t paragraph = 0;
     std::size_t nested = 0;
@@ -577,7 +597,6 @@ void RtfOutput::insertTable()
     nestedEnd_ = 0;
     for (auto& [ends, format] : cellParagraphs_)
         ends -= from;
-    afterRow_ = !rows_.empty();
 
     cursor_.setPosition(table_->lastPosition() + 1);
     blockFormat_ = cursor_.blockFormat();
@@ -595,7 +614,7 @@ void RtfOutput::finish(const QTextBlockFormat& block, const QTextCharFormat& mar
 {
     // A row never ended, or a table at the very end, would not read as the lines it was
     // read as: a table is followed by a paragraph of its own.
-    if (showingTables() && (rowOpen_ || afterRow_))
+    if (gathering())
         tablesFailed_ = true;
     if (!breakHeld_ && hasContent_)
         applyBlockFormat(block);

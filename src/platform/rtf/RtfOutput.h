@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextTable>
 
 #include <array>
 #include <optional>
@@ -13,7 +15,6 @@
 class QImage;
 class QTextDocument;
 class QTextImageFormat;
-class QTextTable;
 
 // One side of a cell's border as a row's definition gives it.
 struct RtfBorder {
@@ -104,8 +105,10 @@ private:
 
     bool showingTables() const { return tablesShown_ && !tablesFailed_; }
     // Rows are gathered in run_, however long, until their table ends.
-    bool gathering() const { return showingTables() && (rowOpen_ || afterRow_); }
+    bool gathering() const { return showingTables() && !rows_.empty(); }
     void openRow();
+    // Where the open row's open cell begins in run_.
+    qsizetype openCellStart() const;
     // Inserts the rows gathered as one table, all at once: a table grown row by row
     // costs the whole table for every row.
     void insertTable();
@@ -131,11 +134,41 @@ private:
     bool hasContent_ = false; // the current paragraph has text or an image
     bool documentEmpty_ = true;
 
+    // The tables' state. While tables are shown, the output is in one of three states:
+    //   no rows:     rows_ empty; text goes into the document as it comes.
+    //   row open:    rowOpen_; the last of rows_ gathers its cells' ends, those before it
+    //                are closed, of the table it may continue.
+    //   rows closed: rows_ not empty, none open; the table may go on with another row.
+    // What comes in each state (a "failure" sets tablesFailed_: the document is read
+    // again with every row as a line, a way that takes any order of marks):
+    //   text or a picture, in a table (inTable_): a row opens (from no rows or rows
+    //       closed) and gathers it; outside a table: with no rows, written; with a row
+    //       open, a failure (its line began in the table); with rows closed, the table
+    //       is inserted first.
+    //   \cell: a row opens where none is, the cell ends; a nested row still open fails.
+    //   \row: a row opens where none is (it has one cell then), its text after the last
+    //       \cell is a cell too, and it closes; a nested row still open fails. A row of
+    //       another cell count than the table's inserts the table, the row staying.
+    //   \nestcell: with a row open, ends a cell of the nested row, opening one (in the
+    //       row's open cell) where none is open; in a table where no row is open, one
+    //       opens first; outside any table, a tab, as a line would have it.
+    //   \nestrow: closes the nested row open; with none, nothing; with no row open, a
+    //       blank between what came before and after, as a line would have it.
+    //   \intbl, and the end of a group that set it, change inTable_ only: the state
+    //       changes when content or a mark comes. \itap is not read: \nestcell and
+    //       \nestrow tell a nested table from its outer one.
+    //   A paragraph mark: in a table, a separator in the cell; outside, as text, and
+    //       with a row open a failure.
+    // Kept throughout: rowOpen_ implies rows_ is not empty; every closed row has a cell;
+    // cell ends never fall; a nested row lies inside its outer row's open cell and has a
+    // cell; nothing holds a reference into rows_ or nested_ across a push; table_ and
+    // the tables inserted are checked before use.
     bool tablesShown_ = false;
     bool tablesFailed_ = false;
     bool inTable_ = false;
-    bool rowOpen_ = false;  // a row's cells are being gathered in run_
-    bool afterRow_ = false; // rows are gathered and the table may go on
+    bool rowOpen_ = false; // a row's cells are being gathered in run_
+    // Closed rows are gathered and the table may go on.
+    bool closedRows() const { return rows_.size() > (rowOpen_ ? 1u : 0u); }
     struct Row {
         std::vector<qsizetype> cellEnds; // in run_
         // The character format at each cell's end mark: what typing into the cell
@@ -163,5 +196,5 @@ private:
     // ends each, in run_; the one of a paragraph whose separator is held.
     std::vector<std::pair<qsizetype, QTextBlockFormat>> cellParagraphs_;
     QTextBlockFormat heldBlockFormat_;
-    QTextTable* table_ = nullptr; // the last table inserted, owned by the document
+    QPointer<QTextTable> table_; // the last table inserted, owned by the document
 };

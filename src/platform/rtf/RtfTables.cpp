@@ -4,7 +4,9 @@
 
 // Tables: the reader finds where cells, rows and the rows of nested tables end, and
 // what each row's definition says (\trowd ... \cellx), and tells the output, which
-// decides how the document shows them.
+// decides how the document shows them. The marks may come in any order, however
+// broken the file: what each does in every state of the output is written down where
+// that state lives (RtfOutput.h).
 
 namespace rtf {
 
