@@ -243,7 +243,8 @@ void Parser::text(QPointF at, QByteArrayView bytes)
     const auto found = fontNames_.find(fontId_);
     const QString family = found != fontNames_.end() ? found->second : familyOf(fontId_);
     QString s;
-    if (family.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0) {
+    const bool symbol = family.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
+    if (symbol) {
         for (char b : bytes)
             if (const char16_t c = RtfCodePage::symbolCharacter(static_cast<unsigned char>(b)))
                 s += QChar(c);
@@ -255,7 +256,9 @@ void Parser::text(QPointF at, QByteArrayView bytes)
     }
     if (s.isEmpty())
         return;
-    QFont font(family);
+    // The Symbol font's letters are now Unicode's Greek and mathematical characters,
+    // which a serif font draws: the installed symbol font would map them to nothing.
+    QFont font(symbol ? QStringLiteral("Times") : family);
     font.setPixelSize(std::clamp(textSize_ > 0 ? textSize_ : 12, 1, 1000));
     font.setBold(face_ & 1);
     font.setItalic(face_ & 2);
