@@ -151,25 +151,28 @@ QByteArray squareAndTrianglePict()
     QByteArray p;
     for (int w : {0, 0, 0, 500, 1000})
         be16(p, w);
-    p.append(QByteArray::fromHex("001102ff" "0c00" "ffff" "ffff" "ffff" "0000" "0000" "0000" "03e8" "0000" "01f4"
-                                 "0000" "0000" "0000"));
+    // The version 2 header: the frame at 72 dots per inch.
+    p.append(QByteArray::fromHex("001102ff0c00ffffffffffff000000000000"
+                                 "03e8000001f4000000000000"));
     p.append(QByteArray::fromHex("0031"));
     for (int w : {50, 50, 450, 450})
         be16(p, w);
     p.append(QByteArray::fromHex("0071"));
-    for (int w : {22, 50, 550, 450, 950, 450, 550, 450, 950, 450, 950, 50})
+    for (int w : {22, 50, 550, 450, 950, 450, 550, 450, 950, 50, 950})
         be16(p, w);
     p.append(QByteArray::fromHex("00ff"));
     return p;
 }
 
-// The first page of a PDF as an image at `dpi`.
-QImage pdfPageImage(const QString& pdf, int dpi)
+// The top left corner, width by height pixels, of a PDF's first page as an image at `dpi`.
+QImage pdfPageCorner(const QString& pdf, int dpi, int width, int height)
 {
     const QString prefix = pdf + QStringLiteral(".page");
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                                     QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                     QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+         QStringLiteral("1"), QStringLiteral("-x"), QStringLiteral("0"), QStringLiteral("-y"), QStringLiteral("0"),
+         QStringLiteral("-W"), QString::number(width), QStringLiteral("-H"), QString::number(height),
+         QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
     return QImage(prefix + QStringLiteral(".png"));
 }
 
@@ -868,7 +871,7 @@ void tst_print::vectorPicturesPrintSharp()
     const QString path = pdf(QTest::currentDataTag()[0] == 'W' ? "vector-wmf" : "vector-pict");
     QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
     QCOMPARE(pdfImages(path).size(), size_t(0)); // no bitmap in the PDF
-    const QImage page = pdfPageImage(path, 600).convertToFormat(QImage::Format_RGB32);
+    const QImage page = pdfPageCorner(path, 600, 2000, 1400).convertToFormat(QImage::Format_RGB32);
     QVERIFY(!page.isNull());
     const auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 64; };
     const auto grey = [&](int x, int y) {
@@ -918,7 +921,9 @@ void tst_print::aPictureThatCannotBeDrawnPrintsAsAFramedBox()
     QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
     const std::vector<PdfPage> pages = pdfWords(path);
     QCOMPARE(pages.size(), size_t(1));
-    QCOMPARE(allWords(pages), wordsOf(QStringLiteral("before Picture after")));
+    QStringList words = allWords(pages);
+    words.sort();
+    QCOMPARE(words, wordsOf(QStringLiteral("Picture after before")));
     const PdfWord* before = findWord(pages[0], QStringLiteral("before"));
     const PdfWord* word = findWord(pages[0], QStringLiteral("Picture"));
     const PdfWord* after = findWord(pages[0], QStringLiteral("after"));

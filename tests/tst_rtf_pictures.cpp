@@ -97,6 +97,67 @@ QByteArray dib32TopDown()
     return d;
 }
 
+void wmfRecord(QByteArray& out, int function, std::initializer_list<int> words)
+{
+    le32(out, 3 + qint64(words.size()));
+    le16(out, function);
+    for (int w : words)
+        le16(out, w);
+}
+
+// A Windows metafile over a 100 by 50 window: a red rectangle from (25,15) to (75,35).
+QByteArray wmfRedRect()
+{
+    QByteArray body;
+    wmfRecord(body, 0x020B, {0, 0});            // window origin
+    wmfRecord(body, 0x020C, {50, 100});         // window extent, y first
+    wmfRecord(body, 0x02FC, {0, 0x00FF, 0, 0}); // a red brush
+    wmfRecord(body, 0x012D, {0});               // selected
+    wmfRecord(body, 0x041B, {35, 75, 15, 25});  // rectangle: bottom, right, top, left
+    wmfRecord(body, 0x0000, {});
+    QByteArray header;
+    for (int w : {1, 9, 0x0300})
+        le16(header, w);
+    le32(header, (18 + body.size()) / 2);
+    le16(header, 1);
+    le32(header, 7);
+    le16(header, 0);
+    return header + body;
+}
+
+void emfRecord(QByteArray& out, int type, std::initializer_list<qint64> values)
+{
+    le32(out, type);
+    le32(out, 8 + 4 * qint64(values.size()));
+    for (qint64 v : values)
+        le32(out, v);
+}
+
+// An enhanced metafile one inch by half an inch (its frame), on a reference device of
+// 3.2 pixels to the millimetre: a red rectangle from (20,10) to (60,30) of its 81 by 40.
+QByteArray emfRedRect()
+{
+    QByteArray records;
+    emfRecord(records, 39, {1, 0, 0x0000FF, 0}); // a red brush
+    emfRecord(records, 37, {1});                 // selected
+    emfRecord(records, 43, {20, 10, 60, 30});    // rectangle
+    emfRecord(records, 14, {0, 16, 20});         // end
+    QByteArray header;
+    le32(header, 1);
+    le32(header, 88);
+    for (qint64 v : {0, 0, 81, 40, 0, 0, 2540, 1270})
+        le32(header, v);
+    le32(header, 0x464D4520);
+    le32(header, 0x10000);
+    le32(header, 88 + records.size());
+    le32(header, 5);
+    le16(header, 2);
+    le16(header, 0);
+    for (qint64 v : {0, 0, 0, 1024, 768, 320, 240})
+        le32(header, v);
+    return header + records;
+}
+
 QByteArray pict(const QByteArray& hex, const QByteArray& words = "\\picwgoal1200\\pichgoal600")
 {
     return "{\\pict\\macpict" + words + " " + hex + "}";
@@ -292,6 +353,8 @@ private slots:
     void macPicturesAreDrawn_data();
     void macPicturesAreDrawn();
     void macPictureTextIsDrawn();
+    void metafilesAreDrawnAtTheirOwnSize_data();
+    void metafilesAreDrawnAtTheirOwnSize();
     void objectsShowTheirResultNeverTheirData_data();
     void objectsShowTheirResultNeverTheirData();
     void picturesThatCannotBeDrawnAreFramedBoxes_data();
@@ -419,6 +482,35 @@ void TestRtfPictures::macPictureTextIsDrawn()
         QVERIFY(shown.shot.pixelColor(shown.picture.right() - 2, y).lightness() > 200);
 }
 
+void TestRtfPictures::metafilesAreDrawnAtTheirOwnSize_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::newRow("Windows metafile: \\picw and \\pich, in hundredths of a millimetre")
+        << "{\\pict\\wmetafile8\\picw2540\\pich1270 " + wmfRedRect().toHex() + "}";
+    QTest::newRow("Windows metafile through \\bin") << "{\\pict\\wmetafile8\\picw2540\\pich1270\\bin" +
+                                                           QByteArray::number(wmfRedRect().size()) + " " +
+                                                           wmfRedRect() + "}";
+    QTest::newRow("enhanced metafile: its frame") << "{\\pict\\emfblip " + emfRedRect().toHex() + "}";
+    QTest::newRow("in a shape picture") << "{\\*\\shppict{\\pict\\emfblip " + emfRedRect().toHex() +
+                                               "}}{\\nonshppict{\\pict\\wmetafile8 0102}}";
+}
+
+// Metafiles without goal sizes take their own extent, and are drawn in it. They used to
+// vanish without a trace.
+void TestRtfPictures::metafilesAreDrawnAtTheirOwnSize()
+{
+    QFETCH(QByteArray, picture);
+    const Shown shown(rtf(picture));
+    const auto formats = picturesOf(*shown.box->document());
+    QCOMPARE(formats.size(), size_t(1));
+    QVERIFY(pictures::isVector(formats[0]));
+    QVERIFY(!pictures::isPlaceholder(formats[0]));
+    QCOMPARE(shown.picture.size(), QSize(96, 48)); // an inch by half an inch
+    QVERIFY2(near(shown.at(0.5, 0.5), Qt::red), qPrintable(describe(shown.at(0.5, 0.5))));
+    QVERIFY2(near(shown.at(0.08, 0.1), Qt::white), qPrintable(describe(shown.at(0.08, 0.1))));
+    QVERIFY2(near(shown.at(0.92, 0.9), Qt::white), qPrintable(describe(shown.at(0.92, 0.9))));
+}
+
 void TestRtfPictures::objectsShowTheirResultNeverTheirData_data()
 {
     QTest::addColumn<QByteArray>("object");
@@ -432,6 +524,10 @@ void TestRtfPictures::objectsShowTheirResultNeverTheirData_data()
                             << QSize(40, 60);
     QTest::newRow("the picture's own size without the object's")
         << "{\\object\\objemb" + data + result + "}" << QSize(20, 20);
+    QTest::newRow("metafile result, as WordPad writes it")
+        << "{\\object\\objemb\\objw1200\\objh600" + data + "{\\result{\\pict\\wmetafile8\\picw2540\\pich1270 " +
+               wmfRedRect().toHex() + "}}}"
+        << QSize(80, 40);
     QTest::newRow("result in a shape picture")
         << "{\\object\\objemb\\objw1200\\objh600" + data + "{\\result{\\*\\shppict{\\pict\\pngblip " +
                png(filled(4, 4, Qt::red)).toHex() + "}}{\\nonshppict{\\pict\\wmetafile8 0102}}}}"

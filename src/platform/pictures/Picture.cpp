@@ -3,10 +3,7 @@
 #include "platform/pictures/Bitmaps.h"
 #include "platform/pictures/MacPicture.h"
 
-#if __has_include("platform/metafile/Metafile.h")
 #include "platform/metafile/Metafile.h"
-#define CORVANA_HAVE_METAFILE 1
-#endif
 
 #include <QBuffer>
 #include <QImageReader>
@@ -16,15 +13,9 @@
 
 namespace pictures {
 
-#ifdef CORVANA_HAVE_METAFILE
 struct VectorPicture::Data {
     std::variant<metafile::Picture, MacPicture> picture;
 };
-#else
-struct VectorPicture::Data {
-    std::variant<MacPicture> picture;
-};
-#endif
 
 QSizeF VectorPicture::naturalSize() const
 {
@@ -102,7 +93,6 @@ std::optional<Decoded> decode(const Source& s)
     }
     case Kind::Wmf:
     case Kind::Emf: {
-#ifdef CORVANA_HAVE_METAFILE
         metafile::Hints hints;
         hints.wmfMapMode = s.wmfMapMode;
         if (s.picW > 0 && s.picH > 0)
@@ -113,9 +103,6 @@ std::optional<Decoded> decode(const Source& s)
             return std::nullopt;
         out.vectors = VectorPicture(std::make_shared<const VectorPicture::Data>(VectorPicture::Data{*picture}));
         return out;
-#else
-        return std::nullopt;
-#endif
     }
     case Kind::Unknown: break;
     }
