@@ -157,11 +157,13 @@ int main(int argc, char** argv)
     const QByteArray pictures = figuresRtf(figures, records);
     const Figures p = run(pictures);
     // Text of the same height: as many lines as fit in it.
-    int lines = 100;
+    int lines = 1000;
     {
         RichTextBox probe;
         probe.resize(800, 600);
+        probe.show();
         probe.setTextRTF(textRtf(lines));
+        QApplication::processEvents();
         const double perLine = probe.document()->size().height() / lines;
         lines = int(std::ceil(p.height / perLine));
     }

@@ -620,6 +620,11 @@ void TestRtfPictures::sizesFollowGoalsCropAndScale_data()
         << QSizeF(140, 50) << QRectF(0.1, 0, 0.7, 1);
     QTest::newRow("cropped to nothing: not cropped")
         << "{\\pict\\pngblip\\picwgoal1500\\pichgoal750\\piccropl1000\\piccropr1000" + data << QSizeF(100, 50) << whole;
+    QTest::newRow("goal beyond the largest page, scaled down into it")
+        << "{\\pict\\pngblip\\picwgoal67800\\pichgoal70440\\picscalex15\\picscaley14" + data << QSizeF(678, 657.44)
+        << whole;
+    QTest::newRow("larger than the largest page: as large as it, in proportion")
+        << "{\\pict\\pngblip\\picwgoal63360\\pichgoal31680" + data << QSizeF(2112, 1056) << whole;
     QTest::newRow("bitmap's own size") << "{\\pict\\dibitmap0 " + dib24().toHex() + "}" << QSizeF(2, 2) << whole;
     QTest::newRow("QuickDraw picture's own size: its frame in points")
         << "{\\pict\\macpict " + pictRedRect().toHex() + "}" << QSizeF(40 * 4 / 3.0, 20 * 4 / 3.0) << whole;

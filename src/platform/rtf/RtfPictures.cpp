@@ -22,6 +22,8 @@ namespace {
 
 // Descriptions longer than this are cut.
 constexpr int MaxPropertyLength = 4096;
+// Sizes asked for up to a hundred times the largest page are kept as given.
+constexpr int MaxGoal = 100 * MaxTwips;
 
 } // namespace
 
@@ -46,19 +48,20 @@ void Reader::picture(Kw kw, int p)
     case Kw::OtherBlip: setBlip(Blip::Other); break;
     case Kw::PicW: picW_ = p; break;
     case Kw::PicH: picH_ = p; break;
-    case Kw::PicWGoal: picWGoal_ = std::clamp(p, 0, MaxTwips); break;
-    case Kw::PicHGoal: picHGoal_ = std::clamp(p, 0, MaxTwips); break;
+    // Goals beyond the largest page are kept: the picture may be scaled down to fit one.
+    case Kw::PicWGoal: picWGoal_ = std::clamp(p, 0, MaxGoal); break;
+    case Kw::PicHGoal: picHGoal_ = std::clamp(p, 0, MaxGoal); break;
     case Kw::PicScaleX: picScaleX_ = p; break;
     case Kw::PicScaleY: picScaleY_ = p; break;
-    case Kw::PicCropL: cropL_ = std::clamp(p, -MaxTwips, MaxTwips); break;
-    case Kw::PicCropT: cropT_ = std::clamp(p, -MaxTwips, MaxTwips); break;
-    case Kw::PicCropR: cropR_ = std::clamp(p, -MaxTwips, MaxTwips); break;
-    case Kw::PicCropB: cropB_ = std::clamp(p, -MaxTwips, MaxTwips); break;
+    case Kw::PicCropL: cropL_ = std::clamp(p, -MaxGoal, MaxGoal); break;
+    case Kw::PicCropT: cropT_ = std::clamp(p, -MaxGoal, MaxGoal); break;
+    case Kw::PicCropR: cropR_ = std::clamp(p, -MaxGoal, MaxGoal); break;
+    case Kw::PicCropB: cropB_ = std::clamp(p, -MaxGoal, MaxGoal); break;
     case Kw::WbmBitsPixel: bitsPerPixel_ = p; break;
     case Kw::WbmPlanes: planes_ = p; break;
     case Kw::WbmWidthBytes: widthBytes_ = p; break;
-    case Kw::ObjW: objW_ = std::clamp(p, 0, MaxTwips); break;
-    case Kw::ObjH: objH_ = std::clamp(p, 0, MaxTwips); break;
+    case Kw::ObjW: objW_ = std::clamp(p, 0, MaxGoal); break;
+    case Kw::ObjH: objH_ = std::clamp(p, 0, MaxGoal); break;
     case Kw::ObjScaleX: objScaleX_ = p; break;
     case Kw::ObjScaleY: objScaleY_ = p; break;
     default: break;
@@ -146,8 +149,8 @@ void Reader::finishPicture()
     if (natural.width() <= 0 || natural.height() <= 0)
         natural = QSizeF(1440, 1440);
     // The size asked for, less what is cropped off, scaled.
-    const double goalW = picWGoal_ > 0 ? picWGoal_ : std::min<double>(natural.width(), MaxTwips);
-    const double goalH = picHGoal_ > 0 ? picHGoal_ : std::min<double>(natural.height(), MaxTwips);
+    const double goalW = picWGoal_ > 0 ? picWGoal_ : std::min<double>(natural.width(), MaxGoal);
+    const double goalH = picHGoal_ > 0 ? picHGoal_ : std::min<double>(natural.height(), MaxGoal);
     QRectF crop(0, 0, 1, 1);
     double shownW = goalW, shownH = goalH;
     if (goalW - cropL_ - cropR_ > 0) {
@@ -166,6 +169,13 @@ void Reader::finishPicture()
     if (state().object && objW_ > 0 && objH_ > 0) {
         shownW = objW_ * (std::clamp(objScaleX_, 1, 1000) / 100.0);
         shownH = objH_ * (std::clamp(objScaleY_, 1, 1000) / 100.0);
+    }
+
+    // A picture larger than the largest page is shown as large as it, in its proportions.
+    const double over = std::max(shownW, shownH) / MaxTwips;
+    if (over > 1) {
+        shownW /= over;
+        shownH /= over;
     }
 
     QTextImageFormat format;
@@ -208,8 +218,8 @@ void Reader::endOfObject()
     QTextImageFormat format;
     format.merge(currentCharFormat());
     format.setName(QStringLiteral("rtfimage:%1").arg(++images_));
-    format.setWidth(objW_ * (std::clamp(objScaleX_, 1, 1000) / 100.0) / TwipsPerUnit);
-    format.setHeight(objH_ * (std::clamp(objScaleY_, 1, 1000) / 100.0) / TwipsPerUnit);
+    format.setWidth(std::min(objW_ * (std::clamp(objScaleX_, 1, 1000) / 100.0), double(MaxTwips)) / TwipsPerUnit);
+    format.setHeight(std::min(objH_ * (std::clamp(objScaleY_, 1, 1000) / 100.0), double(MaxTwips)) / TwipsPerUnit);
     format.setProperty(pictures::PlaceholderProperty, true);
     placeImage(format);
 }
