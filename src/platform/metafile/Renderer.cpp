@@ -375,6 +375,20 @@ void Renderer::text(QPointF reference, const QString& string, const std::vector<
                 c = QChar(RtfCodePage::symbolCharacter(static_cast<unsigned char>(c.unicode() - 0xF000)));
         }
         family = QStringLiteral("DejaVu Serif");
+    } else if (family.startsWith(u"Wingdings", Qt::CaseInsensitive)) {
+        // Its numbers in circles, as Word's drawings use them, are Unicode's.
+        for (QChar& c : shown) {
+            const char16_t u = c.unicode();
+            if (u == 0xF080)
+                c = QChar(0x24EA);
+            else if (u >= 0xF081 && u <= 0xF08A)
+                c = QChar(0x2460 + (u - 0xF081));
+            else if (u == 0xF08B)
+                c = QChar(0x24FF);
+            else if (u >= 0xF08C && u <= 0xF095)
+                c = QChar(0x2776 + (u - 0xF08C));
+        }
+        family = QStringLiteral("DejaVu Sans");
     }
     QFont font(family);
     font.setWeight(QFont::Weight(std::clamp(f.weight == 0 ? 400 : f.weight, 1, 1000)));
