@@ -1,5 +1,7 @@
 #include "platform/metafile/Renderer.h"
 
+#include "platform/rtf/RtfCodePage.h"
+
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -363,7 +365,32 @@ void Renderer::text(QPointF reference, const QString& string, const std::vector<
     if (!(cell > 0.01) || !std::isfinite(cell) || cell > 1e6)
         return;
 
-    QFont font(f.face.isEmpty() ? QStringLiteral("Arial") : f.face);
+    QString shown = string;
+    QString family = f.face.isEmpty() ? QStringLiteral("Arial") : f.face;
+    if (family.startsWith(u"Symbol", Qt::CaseInsensitive)) {
+        // The Symbol font's bytes are Greek letters and signs of Unicode by now (or its private
+        // code points, mapped here); a font of this machine that has them draws them.
+        for (QChar& c : shown) {
+            if (c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF)
+                c = QChar(RtfCodePage::symbolCharacter(static_cast<unsigned char>(c.unicode() - 0xF000)));
+        }
+        family = QStringLiteral("DejaVu Serif");
+    } else if (family.startsWith(u"Wingdings", Qt::CaseInsensitive)) {
+        // Its numbers in circles, as Word's drawings use them, are Unicode's.
+        for (QChar& c : shown) {
+            const char16_t u = c.unicode();
+            if (u == 0xF080)
+                c = QChar(0x24EA);
+            else if (u >= 0xF081 && u <= 0xF08A)
+                c = QChar(0x2460 + (u - 0xF081));
+            else if (u == 0xF08B)
+                c = QChar(0x24FF);
+            else if (u >= 0xF08C && u <= 0xF095)
+                c = QChar(0x2776 + (u - 0xF08C));
+        }
+        family = QStringLiteral("DejaVu Sans");
+    }
+    QFont font(family);
     font.setWeight(QFont::Weight(std::clamp(f.weight == 0 ? 400 : f.weight, 1, 1000)));
     font.setItalic(f.italic);
     font.setUnderline(f.underline);
@@ -390,14 +417,14 @@ void Renderer::text(QPointF reference, const QString& string, const std::vector<
 
     // Advances in target pixels.
     std::vector<double> advances;
-    advances.reserve(std::size_t(string.size()));
+    advances.reserve(std::size_t(shown.size()));
     double total = 0;
-    for (qsizetype i = 0; i < string.size(); ++i) {
+    for (qsizetype i = 0; i < shown.size(); ++i) {
         double a;
         if (std::size_t(i) < dx.size())
             a = dx[std::size_t(i)] * sx;
         else
-            a = metrics.horizontalAdvance(string[i]) + s.charExtra * sx;
+            a = metrics.horizontalAdvance(shown[i]) + s.charExtra * sx;
         advances.push_back(a);
         total += a;
     }
@@ -428,18 +455,18 @@ void Renderer::text(QPointF reference, const QString& string, const std::vector<
         m_painter.fillRect(QRectF(x, y - metrics.ascent(), total, metrics.height()), s.bkColor);
     m_painter.setPen(s.textColor);
     if (dx.empty()) {
-        m_painter.drawText(QPointF(x, y), string);
+        m_painter.drawText(QPointF(x, y), shown);
     } else {
-        for (qsizetype i = 0; i < string.size(); ++i) {
-            QString piece(string[i]);
-            if (string[i].isHighSurrogate() && i + 1 < string.size()) {
-                piece += string[i + 1];
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QString piece(shown[i]);
+            if (shown[i].isHighSurrogate() && i + 1 < shown.size()) {
+                piece += shown[i + 1];
                 m_painter.drawText(QPointF(x, y), piece);
                 x += advances[std::size_t(i)] + advances[std::size_t(i + 1)];
                 ++i;
                 continue;
             }
-            if (!string[i].isSpace())
+            if (!shown[i].isSpace())
                 m_painter.drawText(QPointF(x, y), piece);
             x += advances[std::size_t(i)];
         }
