@@ -263,6 +263,33 @@ QByteArray pictPixmap()
     return pict2(ops);
 }
 
+// Direct 32-bit pixels, 8 by 2, each row packed as its red, green and blue planes:
+// magenta above yellow, drawn over the whole picture.
+QByteArray pictDirectPixels()
+{
+    QByteArray ops = QByteArray::fromHex("009a000000ff");
+    be16(ops, 0x8000 | 32);
+    beRect(ops, 0, 0, 2, 8);
+    ops.append(QByteArray::fromHex("0000"
+                                   "0004"
+                                   "00000000"
+                                   "00480000"
+                                   "00480000"
+                                   "0010"
+                                   "0020"
+                                   "0003"
+                                   "0008"
+                                   "00000000"
+                                   "00000000"
+                                   "00000000"));
+    beRect(ops, 0, 0, 2, 8);
+    beRect(ops, 0, 0, 20, 40);
+    be16(ops, 0);
+    ops.append(QByteArray::fromHex("06f9fff900f9ff"
+                                   "06f9fff9fff900"));
+    return pict2(ops);
+}
+
 QByteArray png(const QImage& image)
 {
     QByteArray bytes;
@@ -437,6 +464,8 @@ void TestRtfPictures::macPicturesAreDrawn_data()
                                     << QPointF(0.3, 0.8) << QColor(Qt::white);
     QTest::newRow("packed colour pixmap") << pict(pictPixmap().toHex()) << QPointF(0.5, 0.25) << QColor(Qt::blue)
                                           << QPointF(0.5, 0.75) << QColor(Qt::green);
+    QTest::newRow("direct pixels, packed by colour") << pict(pictDirectPixels().toHex()) << QPointF(0.5, 0.25)
+                                                     << QColor(Qt::magenta) << QPointF(0.5, 0.75) << QColor(Qt::yellow);
     QTest::newRow("with the picture file's header")
         << pict(QByteArray(512, '\0').toHex() + pictRedRect().toHex()) << QPointF(0.5, 0.5) << QColor(Qt::red)
         << QPointF(0.1, 0.1) << QColor(Qt::white);

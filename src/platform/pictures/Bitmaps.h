@@ -10,7 +10,8 @@
 // than MaxPixels are refused.
 namespace pictures {
 
-inline constexpr qint64 MaxPixels = 40'000'000;
+// 128 MB of 32-bit pixels: what Qt's image readers allow too.
+inline constexpr qint64 MaxPixels = qint64(32) << 20;
 
 // \dibitmap: a device-independent bitmap, its header and colour table before its bits
 // (no file header).

@@ -349,7 +349,12 @@ bool Parser::bitmap(int op)
         rowSize = width * 3;
     else if (pixelSize == 16 && packType != 1)
         unit = 2;
-    const qint64 needed = pixelSize == 32 ? width * 3 : (width * pixelSize + 7) / 8;
+    // What the pixels take of an unpacked row: 32-bit pixels as red, green and blue planes,
+    // as three bytes each, or as four bytes each.
+    const qint64 needed = pixelSize != 32 ? (width * pixelSize + 7) / 8
+                          : packType == 4 ? width * 3
+                          : packType == 2 ? width * 3
+                                          : width * 4;
     if (rowSize < needed || rowBytes == 0 || rowBytes > 0x3FFF)
         return false;
     const bool compressed = packed && rowBytes >= 8 && packType != 1 && packType != 2;
