@@ -380,6 +380,7 @@ private slots:
     void macPicturesAreDrawn_data();
     void macPicturesAreDrawn();
     void macPictureTextIsDrawn();
+    void hugeTextInAMacPictureIsDrawnSafely();
     void metafilesAreDrawnAtTheirOwnSize_data();
     void metafilesAreDrawnAtTheirOwnSize();
     void objectsShowTheirResultNeverTheirData_data();
@@ -509,6 +510,35 @@ void TestRtfPictures::macPictureTextIsDrawn()
     // Nothing right of the text.
     for (int y = shown.picture.top(); y <= shown.picture.bottom(); ++y)
         QVERIFY(shown.shot.pixelColor(shown.picture.right() - 2, y).lightness() > 200);
+}
+
+// Letters stretched far wider than any page (text stretched 276 times across) are still
+// drawn: as outlines, where glyph images of that size would take the font engine memory
+// out of all reason (a fuzzed picture of the kind crashed it).
+void TestRtfPictures::hugeTextInAMacPictureIsDrawnSafely()
+{
+    QByteArray p;
+    be16(p, 0);
+    beRect(p, 0, 0, 29, 66);
+    p.append(QByteArray::fromHex("001102ff"
+                                 "000d000c"
+                                 "0010"));
+    for (int v : {1, 276, 1, 1}) // the ratio: numerator (v, h), denominator (v, h)
+        be16(p, v);
+    p.append(QByteArray::fromHex("0028"));
+    be16(p, 20); // baseline
+    be16(p, 2);
+    p.append(char(2));
+    p.append("AB");
+    p.append(QByteArray::fromHex("00ff"));
+    const Shown shown(rtf("{\\pict\\macpict\\picwgoal3000\\pichgoal1500 " + p.toHex() + "}"));
+    QCOMPARE(shown.picture.size(), QSize(200, 100));
+    QVERIFY(!pictures::isPlaceholder(picturesOf(*shown.box->document()).at(0)));
+    int dark = 0;
+    for (int y = shown.picture.top(); y <= shown.picture.bottom(); ++y)
+        for (int x = shown.picture.left(); x <= shown.picture.right(); ++x)
+            dark += shown.shot.pixelColor(x, y).lightness() < 128;
+    QVERIFY2(dark > 200, qPrintable(QString::number(dark)));
 }
 
 void TestRtfPictures::metafilesAreDrawnAtTheirOwnSize_data()

@@ -6,11 +6,13 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -21,6 +23,9 @@ namespace {
 
 // Pictures with more operations than this are drawn as far as this.
 constexpr int MaxItems = 200000;
+// Letters up to this many device pixels tall are drawn as glyphs, up to the other as outlines.
+constexpr qreal MaxGlyphPixels = 256;
+constexpr qreal MaxOutlinePixels = 20000;
 
 struct Shape {
     QPainterPath path;
@@ -474,8 +479,8 @@ bool Parser::run(MacPicture::Data&)
         case 0x0F: bg_ = oldColor(r_.u32()); break;
         case 0x10: {
             const int nv = r_.s16(), nh = r_.s16(), dv = r_.s16(), dh = r_.s16();
-            ratioX_ = dh > 0 && nh > 0 ? std::clamp(double(nh) / dh, 0.01, 100.0) : 1;
-            ratioY_ = dv > 0 && nv > 0 ? std::clamp(double(nv) / dv, 0.01, 100.0) : 1;
+            ratioX_ = dh > 0 && nh > 0 ? std::clamp(double(nh) / dh, 0.1, 10.0) : 1;
+            ratioY_ = dv > 0 && nv > 0 ? std::clamp(double(nv) / dv, 0.1, 10.0) : 1;
             break;
         }
         case 0x11: r_.skip(v2_ ? 2 : 1); break;
@@ -737,9 +742,22 @@ void MacPicture::draw(QPainter& painter, const QRectF& target) const
             painter.save();
             painter.translate(t->at);
             painter.scale(t->ratioX, t->ratioY);
-            painter.setFont(t->font);
-            painter.setPen(t->color);
-            painter.drawText(QPointF(0, 0), t->text);
+            // How tall the letters come out on the device: on a bitmap, glyphs past a few
+            // hundred pixels are drawn as outlines, since the font engine's glyph images
+            // would take memory out of all reason; letters larger than any page not at all.
+            const QTransform toDevice = painter.deviceTransform();
+            const qreal deviceSize = t->font.pixelSize() * std::max(std::hypot(toDevice.m11(), toDevice.m12()),
+                                                                    std::hypot(toDevice.m21(), toDevice.m22()));
+            const bool glyphImages = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster;
+            if (deviceSize <= (glyphImages ? MaxGlyphPixels : MaxOutlinePixels)) {
+                painter.setFont(t->font);
+                painter.setPen(t->color);
+                painter.drawText(QPointF(0, 0), t->text);
+            } else if (deviceSize <= MaxOutlinePixels) {
+                QPainterPath outline;
+                outline.addText(QPointF(0, 0), t->font, t->text);
+                painter.fillPath(outline, t->color);
+            }
             painter.restore();
         } else if (const auto* b = std::get_if<Bitmap>(&item)) {
             painter.drawImage(b->target, b->image, b->source);
