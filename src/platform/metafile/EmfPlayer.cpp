@@ -541,7 +541,7 @@ void EmfPlayer::play(const Record& rec)
     case EXCLUDECLIPRECT:
     case INTERSECTCLIPRECT: {
         const QPainterPath area = m_r.toDevice(readRectL(r).normalized());
-        if (!r.ok())
+        if (!r.ok() || !m_r.chargeClip(area))
             break;
         rec.type == INTERSECTCLIPRECT ? m_dc.intersectClip(area) : m_dc.excludeClip(area);
         break;
@@ -560,7 +560,7 @@ void EmfPlayer::play(const Record& rec)
                 m_dc.combineClip(std::nullopt, mode);
             break;
         }
-        if (auto area = readRegion(r, size))
+        if (auto area = readRegion(r, size); area && m_r.chargeClip(*area))
             m_dc.combineClip(area, mode);
         break;
     }

@@ -362,7 +362,8 @@ void Renderer::text(QPointF reference, const QString& string, const std::vector<
     double cell = std::abs(f.height) * sy;
     if (cell <= 0)
         cell = 12 * sy;
-    if (!(cell > 0.01) || !std::isfinite(cell) || cell > 1e6)
+    // Text far larger than any page is not drawn: nothing of it would show but its cost.
+    if (!(cell > 0.01) || !std::isfinite(cell) || cell > 20000)
         return;
 
     QString shown = string;
@@ -554,6 +555,14 @@ void Renderer::setPixel(QPointF p, QColor c)
     m_painter.fillRect(QRectF(d, QSizeF(std::max(side, 1.0), std::max(side, 1.0))), c);
 }
 
+bool Renderer::chargeClip(const QPainterPath& area)
+{
+    constexpr qint64 MaxClipElements = 20000;
+    const qint64 current = m_dc.state().clip ? m_dc.state().clip->elementCount() : 0;
+    const qint64 work = area.elementCount() + current;
+    return work <= MaxClipElements && m_budget.spend(work * 4);
+}
+
 void Renderer::beginPath()
 {
     m_path = QPainterPath();
@@ -598,7 +607,8 @@ void Renderer::selectClipPath(int mode)
     m_recording = false;
     QPainterPath area = m_path;
     area.setFillRule(fillRule(m_dc.state().polyFillMode));
-    m_dc.combineClip(area, mode);
+    if (chargeClip(area))
+        m_dc.combineClip(area, mode);
     m_path = QPainterPath();
 }
 

@@ -100,6 +100,10 @@ public:
     void flattenPath();
     void widenPath();
 
+    // Charges a clip operation on area to the budget; false when it is too much work (path
+    // operations cost the product of the two shapes' sizes) or the budget is spent.
+    bool chargeClip(const QPainterPath& area);
+
     // The device-space path of a logical path through the current transform.
     QPainterPath toDevice(const QPainterPath& logical) const;
     QPainterPath toDevice(const QRectF& logical) const;

@@ -233,12 +233,13 @@ QPainterPath readRegion(ByteReader& r)
             break;
         for (int j = 0; j < count / 2; ++j) {
             const int left = r.i16(), right = r.i16();
-            area.addRect(rectLTRB(left, top, right, bottom));
+            area.addRect(rectLTRB(left, top, right, bottom).normalized());
         }
         r.u16();
     }
+    // The scans do not overlap: filling each rectangle by the winding rule is their union.
     area.setFillRule(Qt::WindingFill);
-    return area.simplified();
+    return area;
 }
 
 class WmfPlayer {
@@ -529,7 +530,9 @@ void WmfPlayer::play(const Record& rec)
     }
     case CREATEREGION: {
         Region region;
-        region.area = m_r.toDevice(readRegion(r));
+        const QPainterPath area = readRegion(r);
+        if (m_r.chargeClip(area))
+            region.area = m_r.toDevice(area);
         m_dc.addObject(region);
         break;
     }
@@ -566,7 +569,8 @@ void WmfPlayer::play(const Record& rec)
     case EXCLUDECLIPRECT: {
         const QRectF rect = readRect(r).normalized();
         const QPainterPath area = m_r.toDevice(rect);
-        rec.function == INTERSECTCLIPRECT ? m_dc.intersectClip(area) : m_dc.excludeClip(area);
+        if (m_r.chargeClip(area))
+            rec.function == INTERSECTCLIPRECT ? m_dc.intersectClip(area) : m_dc.excludeClip(area);
         break;
     }
     case OFFSETCLIPRGN: {
