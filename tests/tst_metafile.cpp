@@ -109,6 +109,7 @@ private slots:
     void hugeBitmapIsRefused();
     void millionsOfRecordsStopAtTheBudget();
     void printedAt600DpiStaysSharp();
+    void thinLinesKeepTheirWidthOnPaper();
 };
 
 void TestMetafile::shapesFill_data()
@@ -769,6 +770,25 @@ void TestMetafile::printedAt600DpiStaysSharp()
         }
         QVERIFY2(partial <= 1, qPrintable(QStringLiteral("row %1: %2 grey pixels").arg(y).arg(partial)));
         QVERIFY2(std::abs(black - 199) <= 1, qPrintable(QStringLiteral("row %1: %2 black pixels").arg(y).arg(black)));
+    }
+}
+
+void TestMetafile::thinLinesKeepTheirWidthOnPaper()
+{
+    // A one-pixel pen across the middle: on a 600 dpi page it is a 96th of an inch, as on screen.
+    WmfWriter w = wmf1000();
+    w.pen(0x000000, 0).select(0).rec(WmfWriter::MOVETO, {500, 0}).rec(WmfWriter::LINETO, {500, 1000});
+    const std::optional<Picture> picture = Picture::parse(w.finish(), Format::Wmf, Hints{8, QSizeF(2540, 2540)});
+    QVERIFY(picture);
+    for (int dpi : {96, 600}) {
+        const int side = dpi;
+        const QImage image = render(*picture, {side, side}, dpi);
+        int dark = 0;
+        for (int y = 0; y < side; ++y)
+            dark += qGray(image.pixel(side / 4, y)) < 128;
+        const int expected = std::max(1, dpi / 96);
+        QVERIFY2(std::abs(dark - expected) <= 1,
+                 qPrintable(QStringLiteral("%1 dpi: %2 dark pixels across the line").arg(dpi).arg(dark)));
     }
 }
 

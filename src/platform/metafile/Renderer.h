@@ -7,6 +7,7 @@
 
 #include <QBrush>
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
@@ -115,6 +116,7 @@ private:
     QBrush deviceBrush() const;
     void fillDevice(const QPainterPath& device, bool fill, bool stroke);
     void setRop2();
+    void blend(QPainter::CompositionMode mode);
     void appendToPath(const QPainterPath& device, bool continueFigure);
 
     QPainter& m_painter;
