@@ -265,7 +265,7 @@ void WmfPlayer::dibBlit(ByteReader& r, quint32 op, QRectF src, QRectF dst, int u
         m_r.patBlt(dst, op);
         return;
     }
-    const std::optional<QImage> image = decodePackedDib(r.rest(), usage);
+    const std::optional<QImage> image = decodePackedDib(r.rest(), DibOptions{usage, &m_dc.state().palette, false});
     if (image)
         m_r.bitmap(*image, src, dst, op);
 }
@@ -482,7 +482,7 @@ void WmfPlayer::play(const Record& rec)
         if (style == gdi::BS_PATTERN) {
             if (auto img = readBitmap16(r, s))
                 brush.pattern = *img;
-        } else if (auto img = decodePackedDib(r.rest(), usage)) {
+        } else if (auto img = decodePackedDib(r.rest(), DibOptions{usage, &m_dc.state().palette, false})) {
             brush.pattern = *img;
         }
         m_dc.addObject(brush);
@@ -537,6 +537,12 @@ void WmfPlayer::play(const Record& rec)
         break;
     }
     case SELECTOBJECT: m_dc.select(r.u16()); break;
+    case SELECTPALETTE: {
+        const Object* o = m_dc.object(r.u16());
+        if (const auto* p = o ? std::get_if<Palette>(o) : nullptr)
+            s.palette = p->colors;
+        break;
+    }
     case DELETEOBJECT: m_dc.deleteObject(r.u16()); break;
     case SELECTCLIPREGION: {
         const quint16 index = r.u16();
