@@ -765,6 +765,12 @@ std::optional<Frame> scanWmf(QByteArrayView bytes, const Hints& hints)
     frame.viewportOrg = QPointF(0, 0);
     frame.viewportExt = e;
     frame.device = QRectF(QPointF(0, 0), e);
+    if (mapMode == gdi::MM_ANISOTROPIC || mapMode == gdi::MM_ISOTROPIC || placeable) {
+        // A later switch to a fixed mode measures in the picture's own millimetres.
+        const QSizeF mm = frame.naturalPoints * (25.4 / 72);
+        if (mm.width() > 0 && mm.height() > 0)
+            frame.unitsPerMm = QSizeF(e.width() / mm.width(), e.height() / mm.height());
+    }
     return frame;
 }
 
