@@ -508,7 +508,7 @@ void EmfPlayer::play(const Record& rec)
         const quint32 index = r.u32();
         Pen pen;
         pen.style = int(r.u32());
-        pen.width = std::abs(r.i32());
+        pen.width = std::abs(double(r.i32()));
         r.i32();
         pen.color = colorRef(r.u32());
         if (r.ok())
@@ -601,7 +601,7 @@ void EmfPlayer::play(const Record& rec)
         const QRectF box = readRectL(r).normalized();
         const int w = r.i32(), h = r.i32();
         QPainterPath p;
-        p.addRoundedRect(box, std::abs(w) / 2.0, std::abs(h) / 2.0);
+        p.addRoundedRect(box, std::abs(double(w)) / 2, std::abs(double(h)) / 2);
         m_r.closedShape(p);
         break;
     }
@@ -730,7 +730,7 @@ void EmfPlayer::play(const Record& rec)
             break;
         if (auto image = recordDib(rec, offBmi, cbBmi, offBits, cbBits, dibOptions(usage))) {
             // The source rectangle counts rows from the bitmap's bottom.
-            const QRectF src(xSrc, image->height() - ySrc - cySrc, cxSrc, cySrc);
+            const QRectF src(xSrc, double(image->height()) - ySrc - cySrc, cxSrc, cySrc);
             m_r.bitmap(*image, src, QRectF(xDst, yDst, cxDst, cyDst), op);
         }
         break;
@@ -743,7 +743,7 @@ void EmfPlayer::play(const Record& rec)
         if (!r.ok())
             break;
         if (auto image = recordDib(rec, offBmi, cbBmi, offBits, cbBits, dibOptions(usage))) {
-            const QRectF src(xSrc, image->height() - ySrc - cySrc, cxSrc, cySrc);
+            const QRectF src(xSrc, double(image->height()) - ySrc - cySrc, cxSrc, cySrc);
             m_r.bitmap(*image, src, QRectF(xDst, yDst, cxSrc, cySrc), rop::SRCCOPY);
         }
         break;
