@@ -11,6 +11,12 @@
 #include <cstdlib>
 #include <memory>
 
+// Fontconfig keeps the fonts Qt looked up for the whole process: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

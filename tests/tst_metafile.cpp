@@ -109,6 +109,7 @@ private slots:
     void hugeBitmapIsRefused();
     void millionsOfRecordsStopAtTheBudget();
     void printedAt600DpiStaysSharp();
+    void thinLinesKeepTheirWidthOnPaper();
 };
 
 void TestMetafile::shapesFill_data()
@@ -199,6 +200,15 @@ void TestMetafile::shapesFill_data()
         e.rec(EmfWriter::CLOSEFIGURE, {}).rec(EmfWriter::ENDPATH, {}).rec(EmfWriter::FILLPATH, {0, 0, -1, -1});
         QTest::newRow("emf path with a bezier")
             << emf1000(e) << Format::Emf << Probes{{{0.7, 0.3}, Red}, {{0.2, 0.8}, White}, outsideTopLeft};
+    }
+    {
+        // POLYDRAW16: a move and a line with a thick pen, from typed points.
+        EmfWriter e;
+        e.pen(1, 0x000000, 60).select(1);
+        LeBytes p;
+        p.i32(0).i32(0).i32(-1).i32(-1).u32(2).u16(0).u16(500).u16(1000).u16(500).u8(6).u8(2);
+        QTest::newRow("emf polydraw16") << emf1000(e.rec(92, p.bytes())) << Format::Emf
+                                        << Probes{{{0.5, 0.5}, Black}, {{0.5, 0.3}, White}};
     }
     {
         // A stroked path: a thick black pen along a line, nothing filled.
@@ -390,6 +400,15 @@ void TestMetafile::text_data()
                                          << QRectF(0.1, 0.4, 0.4, 0.2) << QRectF(0, 0, 1, 0.35);
     }
     {
+        // SMALLTEXTOUT of 8-bit characters without a rectangle.
+        EmfWriter e;
+        e.font(1, -200).select(1).rec(EmfWriter::SETBKMODE, {1});
+        LeBytes p;
+        p.i32(100).i32(400).u32(4).u32(0x300).u32(1).f32(1).f32(1).raw("HHHH");
+        QTest::newRow("emf smalltextout")
+            << emf1000(e.rec(108, p.bytes())) << Format::Emf << QRectF(0.1, 0.4, 0.4, 0.2) << QRectF(0, 0, 1, 0.35);
+    }
+    {
         EmfWriter e;
         e.font(1, -200).select(1).rec(EmfWriter::SETBKMODE, {1});
         e.extTextOutW(0, 400, QStringLiteral("HHHH"), {250, 250, 250, 250});
@@ -479,6 +498,39 @@ void TestMetafile::bitmapsAndRasterOps_data()
         w.rectangle(0, 0, 1001, 1001);
         QTest::newRow("wmf dib pattern brush")
             << w.finish() << Format::Wmf << Probes{{{0.5, 0.5}, Red}, {{0.1, 0.9}, Red}};
+    }
+    {
+        // ALPHABLEND and TRANSPARENTBLT share their fields; the fifth is the blend or the key colour.
+        auto blendRecord = [](quint32 type, quint32 how, const QByteArray& dib) {
+            const quint32 fixed = 8 + 16 + 16 + 4 + 8 + 24 + 4 + 4 + 16 + 8; // 108
+            LeBytes p;
+            p.i32(0).i32(0).i32(-1).i32(-1).i32(0).i32(0).i32(1000).i32(1000).u32(how).i32(0).i32(0);
+            p.f32(1).f32(0).f32(0).f32(1).f32(0).f32(0).u32(0).u32(0);
+            p.u32(fixed).u32(40).u32(fixed + 40).u32(quint32(dib.size() - 40)).i32(2).i32(1).raw(dib);
+            return EmfWriter().rec(type, p.bytes());
+        };
+        // Red at half its strength over white: pink.
+        QTest::newRow("emf alphablend") << emf1000(blendRecord(114, 0x00800000, dib24({{0xff0000, 0xff0000}})))
+                                        << Format::Emf << Probes{{{0.5, 0.5}, 0xff7f7f}};
+        // Green is the transparent colour: its half leaves the white background.
+        QTest::newRow("emf transparentblt")
+            << emf1000(blendRecord(116, colorRef(0x00ff00), dib24({{0xff0000, 0x00ff00}}))) << Format::Emf
+            << Probes{{{0.25, 0.5}, Red}, {{0.75, 0.5}, White}};
+    }
+    {
+        // A bitmap whose colour table indexes the selected palette.
+        WmfWriter w = wmf1000();
+        LeBytes pal;
+        pal.u16(0x300).u16(2).u32(0x0000ff).u32(0x00ff00); // red, green as PALETTEENTRY (r, g, b, flags)
+        w.rec(0x00F7, pal.bytes()).rec(0x0234, {0});
+        LeBytes b;
+        b.u32(40).i32(2).i32(1).u16(1).u16(8).u32(0).u32(0).u32(0).u32(0).u32(2).u32(0);
+        b.u16(1).u16(0);           // the colour table: palette entries 1 and 0
+        b.u8(0).u8(1).u8(0).u8(0); // pixels: table entries 0, 1
+        LeBytes p;
+        p.u32(0x00CC0020).u16(1).u16(1).u16(2).u16(0).u16(0).u16(1000).u16(1000).u16(0).u16(0).raw(b.bytes());
+        QTest::newRow("wmf palette colours") << w.rec(WmfWriter::STRETCHDIB, p.bytes()).finish() << Format::Wmf
+                                             << Probes{{{0.25, 0.5}, Green}, {{0.75, 0.5}, Red}};
     }
     QTest::newRow("emf stretchdibits") << emf1000(EmfWriter().stretchDiBits(quad, 2, 2, QRect(0, 0, 1000, 1000)))
                                        << Format::Emf << quadrants;
@@ -769,6 +821,25 @@ void TestMetafile::printedAt600DpiStaysSharp()
         }
         QVERIFY2(partial <= 1, qPrintable(QStringLiteral("row %1: %2 grey pixels").arg(y).arg(partial)));
         QVERIFY2(std::abs(black - 199) <= 1, qPrintable(QStringLiteral("row %1: %2 black pixels").arg(y).arg(black)));
+    }
+}
+
+void TestMetafile::thinLinesKeepTheirWidthOnPaper()
+{
+    // A one-pixel pen across the middle: on a 600 dpi page it is a 96th of an inch, as on screen.
+    WmfWriter w = wmf1000();
+    w.pen(0x000000, 0).select(0).rec(WmfWriter::MOVETO, {500, 0}).rec(WmfWriter::LINETO, {500, 1000});
+    const std::optional<Picture> picture = Picture::parse(w.finish(), Format::Wmf, Hints{8, QSizeF(2540, 2540)});
+    QVERIFY(picture);
+    for (int dpi : {96, 600}) {
+        const int side = dpi;
+        const QImage image = render(*picture, {side, side}, dpi);
+        int dark = 0;
+        for (int y = 0; y < side; ++y)
+            dark += qGray(image.pixel(side / 4, y)) < 128;
+        const int expected = std::max(1, dpi / 96);
+        QVERIFY2(std::abs(dark - expected) <= 1,
+                 qPrintable(QStringLiteral("%1 dpi: %2 dark pixels across the line").arg(dpi).arg(dark)));
     }
 }
 

@@ -100,6 +100,7 @@ struct DcState {
     int stretchMode = 1;
     double charExtra = 0;
     bool arcClockwise = false; // EMF's SetArcDirection; GDI's default is counterclockwise
+    QVector<QColor> palette;   // the selected palette, for bitmaps that index it
 
     int mapMode = gdi::MM_TEXT;
     QPointF windowOrg{0, 0};

@@ -21,7 +21,7 @@ struct Header {
     qsizetype size = 0; // header and colour table together
 };
 
-std::optional<Header> readHeader(QByteArrayView info, int usage)
+std::optional<Header> readHeader(QByteArrayView info, const DibOptions& options)
 {
     ByteReader r(info);
     Header h;
@@ -68,6 +68,7 @@ std::optional<Header> readHeader(QByteArrayView info, int usage)
     if (h.bpp <= 8 && h.bpp > 0) {
         if (h.colors.isEmpty())
             h.colors.resize(1 << h.bpp);
+        const int usage = options.usage;
         const int entry = usage == 1 ? 2 : headerSize == 12 ? 3 : 4;
         if (!r.hasItems(h.colors.size(), entry)) {
             // A short colour table: what is there, greys for the rest.
@@ -75,8 +76,13 @@ std::optional<Header> readHeader(QByteArrayView info, int usage)
         }
         for (int i = 0; i < h.colors.size(); ++i) {
             if (usage == 1) {
-                const int v = r.u16() & 0xff;
-                h.colors[i] = qRgb(v, v, v);
+                const int index = r.u16();
+                if (options.palette && index < options.palette->size()) {
+                    h.colors[i] = options.palette->at(index).rgb();
+                } else {
+                    const int v = index & 0xff;
+                    h.colors[i] = qRgb(v, v, v);
+                }
             } else {
                 const int b = r.u8(), g = r.u8(), rr = r.u8();
                 if (entry == 4)
@@ -156,9 +162,9 @@ std::optional<QImage> decodeRle(const Header& h, QByteArrayView bits)
 
 } // namespace
 
-std::optional<QImage> decodeDib(QByteArrayView info, QByteArrayView bits, int usage)
+std::optional<QImage> decodeDib(QByteArrayView info, QByteArrayView bits, const DibOptions& options)
 {
-    const std::optional<Header> header = readHeader(info, usage);
+    const std::optional<Header> header = readHeader(info, options);
     if (!header)
         return std::nullopt;
     const Header& h = *header;
@@ -177,7 +183,8 @@ std::optional<QImage> decodeDib(QByteArrayView info, QByteArrayView bits, int us
     const qint64 stride = ((qint64(h.width) * h.bpp + 31) / 32) * 4;
     if (stride * h.height > bits.size())
         return std::nullopt; // the pixels are cut short
-    QImage image(h.width, h.height, QImage::Format_RGB32);
+    const bool alpha = options.alpha && h.bpp == 32;
+    QImage image(h.width, h.height, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull())
         return std::nullopt;
     quint32 masks[3] = {h.masks[0], h.masks[1], h.masks[2]};
@@ -210,7 +217,14 @@ std::optional<QImage> decodeDib(QByteArrayView info, QByteArrayView bits, int us
             case 32: {
                 const quint32 v = quint32(src[4 * x]) | quint32(src[4 * x + 1]) << 8 | quint32(src[4 * x + 2]) << 16 |
                                   quint32(src[4 * x + 3]) << 24;
-                dst[x] = qRgb(scaled(v, masks[0]), scaled(v, masks[1]), scaled(v, masks[2]));
+                if (alpha) {
+                    // Premultiplied: no colour may exceed its alpha.
+                    const int a = int(v >> 24);
+                    dst[x] = qRgba(std::min(scaled(v, masks[0]), a), std::min(scaled(v, masks[1]), a),
+                                   std::min(scaled(v, masks[2]), a), a);
+                } else {
+                    dst[x] = qRgb(scaled(v, masks[0]), scaled(v, masks[1]), scaled(v, masks[2]));
+                }
                 break;
             }
             default: break;
@@ -220,12 +234,12 @@ std::optional<QImage> decodeDib(QByteArrayView info, QByteArrayView bits, int us
     return image;
 }
 
-std::optional<QImage> decodePackedDib(QByteArrayView packed, int usage)
+std::optional<QImage> decodePackedDib(QByteArrayView packed, const DibOptions& options)
 {
-    const std::optional<Header> header = readHeader(packed, usage);
+    const std::optional<Header> header = readHeader(packed, options);
     if (!header)
         return std::nullopt;
-    return decodeDib(packed, packed.sliced(header->size), usage);
+    return decodeDib(packed, packed.sliced(header->size), options);
 }
 
 } // namespace metafile

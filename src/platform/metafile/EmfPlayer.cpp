@@ -2,6 +2,8 @@
 #include "platform/metafile/Dib.h"
 #include "platform/metafile/Players.h"
 
+#include <QPainter>
+
 #include <cmath>
 
 namespace metafile {
@@ -197,13 +199,13 @@ QTransform readXForm(ByteReader& r)
 
 // A bitmap a record carries by offsets from its own start.
 std::optional<QImage> recordDib(const Record& rec, quint32 offBmi, quint32 cbBmi, quint32 offBits, quint32 cbBits,
-                                int usage)
+                                const DibOptions& options)
 {
     const qsizetype n = rec.whole.size();
     if (cbBmi == 0 || offBmi > quint64(n) || cbBmi > quint64(n) - offBmi || offBits > quint64(n) ||
         cbBits > quint64(n) - offBits)
         return std::nullopt;
-    return decodeDib(rec.whole.sliced(offBmi, cbBmi), rec.whole.sliced(offBits, cbBits), usage);
+    return decodeDib(rec.whole.sliced(offBmi, cbBmi), rec.whole.sliced(offBits, cbBits), options);
 }
 
 class EmfPlayer {
@@ -215,6 +217,10 @@ private:
     void poly(const Record& rec, bool small);
     void polyPoly(const Record& rec, bool small);
     void text(const Record& rec, bool wide);
+    void smallText(const Record& rec);
+    void polyDraw(const Record& rec, bool small);
+    void blend(const Record& rec);
+    DibOptions dibOptions(int usage) const { return DibOptions{usage, &m_dc.state().palette, false}; }
 
     Renderer& m_r;
     DeviceContext& m_dc;
@@ -315,6 +321,112 @@ void EmfPlayer::text(const Record& rec, bool wide)
     m_r.text(reference, string, dx, options, clipRect);
 }
 
+void EmfPlayer::smallText(const Record& rec)
+{
+    constexpr quint32 NoRect = 0x100, SmallChars = 0x200;
+    ByteReader r(rec.params);
+    const QPointF reference = r.point32();
+    const quint32 count = r.u32();
+    const quint32 options = r.u32();
+    r.u32();   // graphics mode
+    r.skip(8); // scales
+    std::optional<QRectF> rect;
+    if (!(options & NoRect))
+        rect = readRectL(r).normalized();
+    const bool small = options & SmallChars;
+    if (!r.ok() || !r.hasItems(count, small ? 1 : 2))
+        return;
+    QString string;
+    if (small) {
+        string = decodeText(r.bytes(qsizetype(count)), m_dc.state().font);
+    } else {
+        string.reserve(qsizetype(count));
+        for (quint32 i = 0; i < count; ++i)
+            string += QChar(r.u16());
+    }
+    m_r.text(reference, string, {}, int(options & (gdi::ETO_OPAQUE | gdi::ETO_CLIPPED)), rect);
+}
+
+void EmfPlayer::polyDraw(const Record& rec, bool small)
+{
+    // Points with a type each: move, line or Bézier, with a flag that closes the figure.
+    ByteReader r(rec.params);
+    r.skip(16);
+    const quint32 count = r.u32();
+    const QPolygonF points = readPoints(r, count, small);
+    if (points.size() != qsizetype(count) || !r.has(qsizetype(count)))
+        return;
+    const QByteArrayView types = r.bytes(qsizetype(count));
+    QPainterPath p;
+    p.moveTo(m_dc.state().position);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const int type = std::uint8_t(types[i]);
+        switch (type & ~1) {
+        case 6: p.moveTo(points[i]); break;
+        case 2: p.lineTo(points[i]); break;
+        case 4:
+            if (i + 2 < points.size()) {
+                p.cubicTo(points[i], points[i + 1], points[i + 2]);
+                i += 2;
+            }
+            break;
+        default: break;
+        }
+        if (type & 1)
+            p.closeSubpath();
+    }
+    m_dc.state().position = p.currentPosition();
+    m_r.openShape(p);
+}
+
+void EmfPlayer::blend(const Record& rec)
+{
+    // ALPHABLEND and TRANSPARENTBLT: the same fields, the fifth says how the source blends.
+    ByteReader r(rec.params);
+    r.skip(16);
+    const int xDst = r.i32(), yDst = r.i32(), cxDst = r.i32(), cyDst = r.i32();
+    const quint32 how = r.u32();
+    const int xSrc = r.i32(), ySrc = r.i32();
+    r.skip(24); // the source's transform
+    r.u32();    // background colour
+    const int usage = int(r.u32());
+    const quint32 offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
+    const int cxSrc = r.i32(), cySrc = r.i32();
+    if (!r.ok())
+        return;
+    const bool alpha = rec.type == ALPHABLEND;
+    DibOptions options = dibOptions(usage);
+    options.alpha = alpha && ((how >> 24) & 1); // AC_SRC_ALPHA
+    std::optional<QImage> image = recordDib(rec, offBmi, cbBmi, offBits, cbBits, options);
+    if (!image)
+        return;
+    QImage shown = image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (alpha) {
+        const int constant = int((how >> 16) & 0xff);
+        if (constant < 255) {
+            QImage faded(shown.size(), QImage::Format_ARGB32_Premultiplied);
+            faded.fill(Qt::transparent);
+            QPainter p(&faded);
+            p.setOpacity(constant / 255.0);
+            p.drawImage(0, 0, shown);
+            p.end();
+            shown = faded;
+        }
+    } else {
+        // The transparent colour's pixels are left out.
+        const QRgb key = colorRef(how).rgb() & 0xffffff;
+        for (int y = 0; y < shown.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
+            for (int x = 0; x < shown.width(); ++x) {
+                if ((line[x] & 0xffffff) == key)
+                    line[x] = 0;
+            }
+        }
+    }
+    const QRectF src(xSrc, ySrc, cxSrc, cySrc);
+    m_r.bitmap(shown, src, QRectF(xDst, yDst, cxDst, cyDst), rop::SRCCOPY);
+}
+
 void EmfPlayer::play(const Record& rec)
 {
     ByteReader r(rec.params);
@@ -396,7 +508,7 @@ void EmfPlayer::play(const Record& rec)
         const quint32 index = r.u32();
         Pen pen;
         pen.style = int(r.u32());
-        pen.width = std::abs(r.i32());
+        pen.width = std::abs(double(r.i32()));
         r.i32();
         pen.color = colorRef(r.u32());
         if (r.ok())
@@ -434,7 +546,7 @@ void EmfPlayer::play(const Record& rec)
         const quint32 offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
         Brush brush;
         brush.style = gdi::BS_DIBPATTERN;
-        if (auto image = recordDib(rec, offBmi, cbBmi, offBits, cbBits, usage))
+        if (auto image = recordDib(rec, offBmi, cbBmi, offBits, cbBits, dibOptions(usage)))
             brush.pattern = *image;
         if (r.ok())
             m_dc.setObject(index, brush);
@@ -489,7 +601,7 @@ void EmfPlayer::play(const Record& rec)
         const QRectF box = readRectL(r).normalized();
         const int w = r.i32(), h = r.i32();
         QPainterPath p;
-        p.addRoundedRect(box, std::abs(w) / 2.0, std::abs(h) / 2.0);
+        p.addRoundedRect(box, std::abs(double(w)) / 2, std::abs(double(h)) / 2);
         m_r.closedShape(p);
         break;
     }
@@ -541,7 +653,7 @@ void EmfPlayer::play(const Record& rec)
     case EXCLUDECLIPRECT:
     case INTERSECTCLIPRECT: {
         const QPainterPath area = m_r.toDevice(readRectL(r).normalized());
-        if (!r.ok())
+        if (!r.ok() || !m_r.chargeClip(area))
             break;
         rec.type == INTERSECTCLIPRECT ? m_dc.intersectClip(area) : m_dc.excludeClip(area);
         break;
@@ -560,7 +672,7 @@ void EmfPlayer::play(const Record& rec)
                 m_dc.combineClip(std::nullopt, mode);
             break;
         }
-        if (auto area = readRegion(r, size))
+        if (auto area = readRegion(r, size); area && m_r.chargeClip(*area))
             m_dc.combineClip(area, mode);
         break;
     }
@@ -603,7 +715,7 @@ void EmfPlayer::play(const Record& rec)
             m_r.patBlt(dst, op);
             break;
         }
-        if (auto image = recordDib(rec, offBmi, cbBmi, offBits, cbBits, usage))
+        if (auto image = recordDib(rec, offBmi, cbBmi, offBits, cbBits, dibOptions(usage)))
             m_r.bitmap(*image, QRectF(xSrc, ySrc, cxSrc, cySrc), dst, op);
         break;
     }
@@ -616,9 +728,9 @@ void EmfPlayer::play(const Record& rec)
         const int cxDst = r.i32(), cyDst = r.i32();
         if (!r.ok())
             break;
-        if (auto image = recordDib(rec, offBmi, cbBmi, offBits, cbBits, usage)) {
+        if (auto image = recordDib(rec, offBmi, cbBmi, offBits, cbBits, dibOptions(usage))) {
             // The source rectangle counts rows from the bitmap's bottom.
-            const QRectF src(xSrc, image->height() - ySrc - cySrc, cxSrc, cySrc);
+            const QRectF src(xSrc, double(image->height()) - ySrc - cySrc, cxSrc, cySrc);
             m_r.bitmap(*image, src, QRectF(xDst, yDst, cxDst, cyDst), op);
         }
         break;
@@ -630,13 +742,24 @@ void EmfPlayer::play(const Record& rec)
         const int usage = int(r.u32());
         if (!r.ok())
             break;
-        if (auto image = recordDib(rec, offBmi, cbBmi, offBits, cbBits, usage)) {
-            const QRectF src(xSrc, image->height() - ySrc - cySrc, cxSrc, cySrc);
+        if (auto image = recordDib(rec, offBmi, cbBmi, offBits, cbBits, dibOptions(usage))) {
+            const QRectF src(xSrc, double(image->height()) - ySrc - cySrc, cxSrc, cySrc);
             m_r.bitmap(*image, src, QRectF(xDst, yDst, cxSrc, cySrc), rop::SRCCOPY);
         }
         break;
     }
     case EXTTEXTOUTW: text(rec, true); break;
+    case SMALLTEXTOUT: smallText(rec); break;
+    case POLYDRAW: polyDraw(rec, false); break;
+    case POLYDRAW16: polyDraw(rec, true); break;
+    case ALPHABLEND:
+    case TRANSPARENTBLT: blend(rec); break;
+    case SELECTPALETTE: {
+        const Object* o = m_dc.object(r.u32());
+        if (const auto* p = o ? std::get_if<Palette>(o) : nullptr)
+            s.palette = p->colors;
+        break;
+    }
     case EXTTEXTOUTA: text(rec, false); break;
     default:
         // Comments (where EMF+ records repeat the picture), palettes, colour management and

@@ -80,15 +80,25 @@ void Renderer::applyClip()
     m_clipApplied = true;
 }
 
+void Renderer::blend(QPainter::CompositionMode mode)
+{
+    // Printers and PDF have no blend modes: there the source is simply painted over.
+    const QPaintEngine* engine = m_painter.paintEngine();
+    if (mode != QPainter::CompositionMode_SourceOver && !(engine && engine->hasFeature(QPaintEngine::BlendModes)))
+        mode = QPainter::CompositionMode_SourceOver;
+    if (m_painter.compositionMode() != mode)
+        m_painter.setCompositionMode(mode);
+}
+
 void Renderer::setRop2()
 {
     // Composition modes stand for the raster operations where the device has them.
     switch (m_dc.state().rop2) {
     case 6:
-    case 7: m_painter.setCompositionMode(QPainter::CompositionMode_Difference); break; // R2_NOT, R2_XORPEN
-    case 9: m_painter.setCompositionMode(QPainter::CompositionMode_Multiply); break;   // R2_MASKPEN
-    case 15: m_painter.setCompositionMode(QPainter::CompositionMode_Lighten); break;   // R2_MERGEPEN
-    default: m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver); break;
+    case 7: blend(QPainter::CompositionMode_Difference); break; // R2_NOT, R2_XORPEN
+    case 9: blend(QPainter::CompositionMode_Multiply); break;   // R2_MASKPEN
+    case 15: blend(QPainter::CompositionMode_Lighten); break;   // R2_MERGEPEN
+    default: blend(QPainter::CompositionMode_SourceOver); break;
     }
 }
 
@@ -110,8 +120,16 @@ QPen Renderer::devicePen() const
         return Qt::NoPen;
     QPen pen(ropColor(m_dc.state().rop2, p.color));
     const double width = p.width * m_dc.scaleX();
-    // GDI draws at least one device pixel; a width below one pixel here is a hairline.
-    pen.setWidthF(width * m_targetScale < 1 ? 0 : width);
+    // GDI draws at least one device pixel. Thinner lines are drawn a screen pixel wide (a 96th
+    // of an inch), so that a printer's much smaller pixels do not make them vanish on paper.
+    const double dpi = m_painter.device() ? m_painter.device()->logicalDpiX() : 96;
+    const double thinnest = std::max(1.0, dpi / 96);
+    if (width * m_targetScale < thinnest) {
+        pen.setWidthF(thinnest);
+        pen.setCosmetic(true);
+    } else {
+        pen.setWidthF(width);
+    }
     switch (style) {
     case gdi::PS_DASH: pen.setStyle(Qt::DashLine); break;
     case gdi::PS_DOT:
@@ -178,7 +196,7 @@ void Renderer::fillDevice(const QPainterPath& device, bool fill, bool stroke)
         if (pen.style() != Qt::NoPen)
             m_painter.strokePath(shape, pen);
     }
-    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    blend(QPainter::CompositionMode_SourceOver);
 }
 
 void Renderer::fillArea(const QPainterPath& deviceArea, const QBrush& brush)
@@ -362,7 +380,8 @@ void Renderer::text(QPointF reference, const QString& string, const std::vector<
     double cell = std::abs(f.height) * sy;
     if (cell <= 0)
         cell = 12 * sy;
-    if (!(cell > 0.01) || !std::isfinite(cell) || cell > 1e6)
+    // Text far larger than any page is not drawn: nothing of it would show but its cost.
+    if (!(cell > 0.01) || !std::isfinite(cell) || cell > 20000)
         return;
 
     QString shown = string;
@@ -501,17 +520,17 @@ void Renderer::bitmap(const QImage& image, const QRectF& source, const QRectF& d
     const QRectF part = source.intersected(shown);
     QImage img = image;
     switch (op) {
-    case rop::SRCAND: m_painter.setCompositionMode(QPainter::CompositionMode_Multiply); break;
-    case rop::SRCPAINT: m_painter.setCompositionMode(QPainter::CompositionMode_Lighten); break;
-    case rop::SRCINVERT: m_painter.setCompositionMode(QPainter::CompositionMode_Difference); break;
+    case rop::SRCAND: blend(QPainter::CompositionMode_Multiply); break;
+    case rop::SRCPAINT: blend(QPainter::CompositionMode_Lighten); break;
+    case rop::SRCINVERT: blend(QPainter::CompositionMode_Difference); break;
     case rop::NOTSRCCOPY: img.invertPixels(); break;
     case rop::MERGEPAINT:
         img.invertPixels();
-        m_painter.setCompositionMode(QPainter::CompositionMode_Lighten);
+        blend(QPainter::CompositionMode_Lighten);
         break;
     case rop::NOTSRCERASE:
         img.invertPixels();
-        m_painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        blend(QPainter::CompositionMode_Multiply);
         break;
     default: break;
     }
@@ -531,11 +550,11 @@ void Renderer::patBlt(const QRectF& destination, quint32 op)
     case rop::BLACKNESS: m_painter.fillPath(area, Qt::black); break;
     case rop::WHITENESS: m_painter.fillPath(area, Qt::white); break;
     case rop::DSTINVERT:
-        m_painter.setCompositionMode(QPainter::CompositionMode_Difference);
+        blend(QPainter::CompositionMode_Difference);
         m_painter.fillPath(area, Qt::white);
         break;
     case rop::PATINVERT:
-        m_painter.setCompositionMode(QPainter::CompositionMode_Difference);
+        blend(QPainter::CompositionMode_Difference);
         m_painter.fillPath(area, deviceBrush());
         break;
     case rop::NOP: break;
@@ -552,6 +571,14 @@ void Renderer::setPixel(QPointF p, QColor c)
     const QPointF d = m_dc.toDevice().map(p);
     const double side = 1 / std::max(m_targetScale, 1e-9);
     m_painter.fillRect(QRectF(d, QSizeF(std::max(side, 1.0), std::max(side, 1.0))), c);
+}
+
+bool Renderer::chargeClip(const QPainterPath& area)
+{
+    constexpr qint64 MaxClipElements = 20000;
+    const qint64 current = m_dc.state().clip ? m_dc.state().clip->elementCount() : 0;
+    const qint64 work = area.elementCount() + current;
+    return work <= MaxClipElements && m_budget.spend(work * 4);
 }
 
 void Renderer::beginPath()
@@ -598,7 +625,8 @@ void Renderer::selectClipPath(int mode)
     m_recording = false;
     QPainterPath area = m_path;
     area.setFillRule(fillRule(m_dc.state().polyFillMode));
-    m_dc.combineClip(area, mode);
+    if (chargeClip(area))
+        m_dc.combineClip(area, mode);
     m_path = QPainterPath();
 }
 

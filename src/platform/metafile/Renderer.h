@@ -7,6 +7,7 @@
 
 #include <QBrush>
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
@@ -100,6 +101,10 @@ public:
     void flattenPath();
     void widenPath();
 
+    // Charges a clip operation on area to the budget; false when it is too much work (path
+    // operations cost the product of the two shapes' sizes) or the budget is spent.
+    bool chargeClip(const QPainterPath& area);
+
     // The device-space path of a logical path through the current transform.
     QPainterPath toDevice(const QPainterPath& logical) const;
     QPainterPath toDevice(const QRectF& logical) const;
@@ -111,6 +116,7 @@ private:
     QBrush deviceBrush() const;
     void fillDevice(const QPainterPath& device, bool fill, bool stroke);
     void setRop2();
+    void blend(QPainter::CompositionMode mode);
     void appendToPath(const QPainterPath& device, bool continueFigure);
 
     QPainter& m_painter;

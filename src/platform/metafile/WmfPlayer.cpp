@@ -233,12 +233,13 @@ QPainterPath readRegion(ByteReader& r)
             break;
         for (int j = 0; j < count / 2; ++j) {
             const int left = r.i16(), right = r.i16();
-            area.addRect(rectLTRB(left, top, right, bottom));
+            area.addRect(rectLTRB(left, top, right, bottom).normalized());
         }
         r.u16();
     }
+    // The scans do not overlap: filling each rectangle by the winding rule is their union.
     area.setFillRule(Qt::WindingFill);
-    return area.simplified();
+    return area;
 }
 
 class WmfPlayer {
@@ -264,7 +265,7 @@ void WmfPlayer::dibBlit(ByteReader& r, quint32 op, QRectF src, QRectF dst, int u
         m_r.patBlt(dst, op);
         return;
     }
-    const std::optional<QImage> image = decodePackedDib(r.rest(), usage);
+    const std::optional<QImage> image = decodePackedDib(r.rest(), DibOptions{usage, &m_dc.state().palette, false});
     if (image)
         m_r.bitmap(*image, src, dst, op);
 }
@@ -481,7 +482,7 @@ void WmfPlayer::play(const Record& rec)
         if (style == gdi::BS_PATTERN) {
             if (auto img = readBitmap16(r, s))
                 brush.pattern = *img;
-        } else if (auto img = decodePackedDib(r.rest(), usage)) {
+        } else if (auto img = decodePackedDib(r.rest(), DibOptions{usage, &m_dc.state().palette, false})) {
             brush.pattern = *img;
         }
         m_dc.addObject(brush);
@@ -529,11 +530,19 @@ void WmfPlayer::play(const Record& rec)
     }
     case CREATEREGION: {
         Region region;
-        region.area = m_r.toDevice(readRegion(r));
+        const QPainterPath area = readRegion(r);
+        if (m_r.chargeClip(area))
+            region.area = m_r.toDevice(area);
         m_dc.addObject(region);
         break;
     }
     case SELECTOBJECT: m_dc.select(r.u16()); break;
+    case SELECTPALETTE: {
+        const Object* o = m_dc.object(r.u16());
+        if (const auto* p = o ? std::get_if<Palette>(o) : nullptr)
+            s.palette = p->colors;
+        break;
+    }
     case DELETEOBJECT: m_dc.deleteObject(r.u16()); break;
     case SELECTCLIPREGION: {
         const quint16 index = r.u16();
@@ -566,7 +575,8 @@ void WmfPlayer::play(const Record& rec)
     case EXCLUDECLIPRECT: {
         const QRectF rect = readRect(r).normalized();
         const QPainterPath area = m_r.toDevice(rect);
-        rec.function == INTERSECTCLIPRECT ? m_dc.intersectClip(area) : m_dc.excludeClip(area);
+        if (m_r.chargeClip(area))
+            rec.function == INTERSECTCLIPRECT ? m_dc.intersectClip(area) : m_dc.excludeClip(area);
         break;
     }
     case OFFSETCLIPRGN: {
@@ -755,6 +765,12 @@ std::optional<Frame> scanWmf(QByteArrayView bytes, const Hints& hints)
     frame.viewportOrg = QPointF(0, 0);
     frame.viewportExt = e;
     frame.device = QRectF(QPointF(0, 0), e);
+    if (mapMode == gdi::MM_ANISOTROPIC || mapMode == gdi::MM_ISOTROPIC || placeable) {
+        // A later switch to a fixed mode measures in the picture's own millimetres.
+        const QSizeF mm = frame.naturalPoints * (25.4 / 72);
+        if (mm.width() > 0 && mm.height() > 0)
+            frame.unitsPerMm = QSizeF(e.width() / mm.width(), e.height() / mm.height());
+    }
     return frame;
 }
 
