@@ -124,8 +124,13 @@ QPen Renderer::devicePen() const
     // of an inch), so that a printer's much smaller pixels do not make them vanish on paper.
     const double dpi = m_painter.device() ? m_painter.device()->logicalDpiX() : 96;
     const double thinnest = std::max(1.0, dpi / 96);
-    if (width * m_targetScale < thinnest) {
+    // A pen wider than any page stands for a file's nonsense: it is drawn as wide as a page.
+    constexpr double Widest = 1e5;
+    if (!std::isfinite(width) || !(m_targetScale > 0) || width * m_targetScale < thinnest) {
         pen.setWidthF(thinnest);
+        pen.setCosmetic(true);
+    } else if (width * m_targetScale > Widest) {
+        pen.setWidthF(Widest);
         pen.setCosmetic(true);
     } else {
         pen.setWidthF(width);
