@@ -104,6 +104,79 @@ std::vector<PdfImage> pdfImages(const QString& pdf)
     return images;
 }
 
+void le16(QByteArray& out, int v)
+{
+    out.append(char(v & 0xFF));
+    out.append(char((v >> 8) & 0xFF));
+}
+
+void wmfRecord(QByteArray& out, int function, std::initializer_list<int> words)
+{
+    le16(out, 3 + int(words.size()));
+    le16(out, 0);
+    le16(out, function);
+    for (int w : words)
+        le16(out, w);
+}
+
+// A Windows metafile over a 1000 by 500 window: a black square from (50,50) to
+// (450,450) and a black triangle whose long side runs from (550,450) up to (950,50).
+QByteArray squareAndTriangleWmf()
+{
+    QByteArray body;
+    wmfRecord(body, 0x0103, {8});             // anisotropic mapping
+    wmfRecord(body, 0x020B, {0, 0});          // window origin
+    wmfRecord(body, 0x020C, {500, 1000});     // window extent, y first
+    wmfRecord(body, 0x02FA, {5, 0, 0, 0, 0}); // no pen
+    wmfRecord(body, 0x012D, {0});
+    wmfRecord(body, 0x02FC, {0, 0, 0, 0}); // a black brush
+    wmfRecord(body, 0x012D, {1});
+    wmfRecord(body, 0x041B, {450, 450, 50, 50}); // rectangle: bottom, right, top, left
+    wmfRecord(body, 0x0324, {3, 550, 450, 950, 450, 950, 50});
+    wmfRecord(body, 0x0000, {});
+    QByteArray header;
+    for (int w : {1, 9, 0x0300, (18 + int(body.size())) / 2, 0, 2, 6, 0, 0})
+        le16(header, w);
+    return header + body;
+}
+
+void be16(QByteArray& out, int v)
+{
+    out.append(char((v >> 8) & 0xFF));
+    out.append(char(v & 0xFF));
+}
+
+// The same as a QuickDraw picture.
+QByteArray squareAndTrianglePict()
+{
+    QByteArray p;
+    for (int w : {0, 0, 0, 500, 1000})
+        be16(p, w);
+    // The version 2 header: the frame at 72 dots per inch.
+    p.append(QByteArray::fromHex("001102ff0c00ffffffffffff000000000000"
+                                 "03e8000001f4000000000000"));
+    p.append(QByteArray::fromHex("0031"));
+    for (int w : {50, 50, 450, 450})
+        be16(p, w);
+    p.append(QByteArray::fromHex("0071"));
+    for (int w : {22, 50, 550, 450, 950, 450, 550, 450, 950, 50, 950})
+        be16(p, w);
+    p.append(QByteArray::fromHex("00ff"));
+    return p;
+}
+
+// The top left corner, width by height pixels, of a PDF's first page as an image at `dpi`.
+QImage pdfPageCorner(const QString& pdf, int dpi, int width, int height)
+{
+    const QString prefix = pdf + QStringLiteral(".page");
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+         QStringLiteral("1"), QStringLiteral("-x"), QStringLiteral("0"), QStringLiteral("-y"), QStringLiteral("0"),
+         QStringLiteral("-W"), QString::number(width), QStringLiteral("-H"), QString::number(height),
+         QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
 const PdfWord* findWord(const PdfPage& page, const QString& text)
 {
     for (const PdfWord& w : page.words)
@@ -262,6 +335,9 @@ private slots:
     void picturesPrintAtTheirSizeInTheirPlace_data();
     void picturesPrintAtTheirSizeInTheirPlace();
     void thePictureOfADocumentFileIsPrinted();
+    void vectorPicturesPrintSharp_data();
+    void vectorPicturesPrintSharp();
+    void aPictureThatCannotBeDrawnPrintsAsAFramedBox();
     void tabStopsPrintWhereTheScreenHasThem();
     void tablesPrintInTheirColumnsWithNoRowSplitAcrossPages();
     void aRowTallerThanAPageIsSplitAndPrintedOnce();
@@ -770,6 +846,94 @@ void tst_print::thePictureOfADocumentFileIsPrinted()
     QVERIFY(before && after);
     const double room = after->xMin - before->xMax;
     QVERIFY2(room > 0.5 * OneInch && room < 0.5 * OneInch + 12, qPrintable(QString::number(room)));
+}
+
+void tst_print::vectorPicturesPrintSharp_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::newRow("Windows metafile") << "{\\pict\\wmetafile8\\picw5080\\pich2540\\picwgoal2880\\pichgoal1440 " +
+                                             squareAndTriangleWmf().toHex() + "}";
+    QTest::newRow("QuickDraw picture") << "{\\pict\\macpict\\picwgoal2880\\pichgoal1440 " +
+                                              squareAndTrianglePict().toHex() + "}";
+}
+
+// A vector picture prints as vectors at the printer's resolution: at 600 dots per inch
+// its edges are one device pixel wide, and its slopes climb a pixel at a time, where a
+// picture drawn for the screen and scaled up would show steps six pixels high.
+void tst_print::vectorPicturesPrintSharp()
+{
+    if (!havePoppler() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        QSKIP("pdftoppm and pdfimages (poppler-utils) are not installed");
+    QFETCH(QByteArray, picture);
+    auto box = textBox(QString());
+    box->setTextRTF("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\f0\\fs24 " + picture +
+                    "\\par after the picture\\par}");
+    QVERIFY(box->document()->toRawText().startsWith(QChar::ObjectReplacementCharacter));
+    const QString path = pdf(QTest::currentDataTag()[0] == 'W' ? "vector-wmf" : "vector-pict");
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
+    QCOMPARE(pdfImages(path).size(), size_t(0)); // no bitmap in the PDF
+    const QImage page = pdfPageCorner(path, 600, 2000, 1400).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!page.isNull());
+    const auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 64; };
+    const auto grey = [&](int x, int y) {
+        const int g = qGray(page.pixel(x, y));
+        return g >= 64 && g <= 192;
+    };
+    // The picture, 2 by 1 inches, at the one-inch margins: 1200 by 600 pixels from (600, 600 + a little).
+    int top = -1;
+    for (int y = 590; y < 700 && top < 0; ++y)
+        if (dark(900, y))
+            top = y;
+    QVERIFY2(top >= 600, "the square is not where the picture stands");
+    const int squareTop = top, pictureTop = top - 60; // the square begins 50 of 500 units down
+    // The square's left edge, along its middle row: from white to black within two pixels.
+    const int middle = pictureTop + 300;
+    int greyCount = 0;
+    for (int x = 600; x < 700; ++x)
+        greyCount += grey(x, middle);
+    QVERIFY2(greyCount <= 2, qPrintable(QString::number(greyCount)));
+    QVERIFY(dark(650, middle) || dark(700, middle));
+    QVERIFY(!dark(600, middle));
+    // The triangle's slope: its left edge moves about one pixel from each row to the next.
+    int previous = -1, steepest = 0;
+    for (int y = squareTop + 20; y < squareTop + 460; ++y) {
+        int edge = -1;
+        for (int x = 1250; x < 1800 && edge < 0; ++x)
+            if (dark(x, y))
+                edge = x;
+        QVERIFY2(edge > 0, qPrintable(QStringLiteral("row %1 of the triangle is empty").arg(y)));
+        if (previous > 0)
+            steepest = std::max(steepest, std::abs(edge - previous));
+        previous = edge;
+    }
+    QVERIFY2(steepest <= 2, qPrintable(QString::number(steepest)));
+}
+
+// A picture that cannot be drawn prints as it is shown: a framed box with the word
+// "Picture", at its size.
+void tst_print::aPictureThatCannotBeDrawnPrintsAsAFramedBox()
+{
+    if (!havePoppler())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    auto box = textBox(QString());
+    box->setTextRTF(QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\f0\\fs24 before "
+                               "{\\pict\\wmetafile8\\picwgoal2880\\pichgoal1440 0102} after\\par}"));
+    const QString path = pdf("placeholder");
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
+    const std::vector<PdfPage> pages = pdfWords(path);
+    QCOMPARE(pages.size(), size_t(1));
+    QStringList words = allWords(pages);
+    words.sort();
+    QCOMPARE(words, wordsOf(QStringLiteral("Picture after before")));
+    const PdfWord* before = findWord(pages[0], QStringLiteral("before"));
+    const PdfWord* word = findWord(pages[0], QStringLiteral("Picture"));
+    const PdfWord* after = findWord(pages[0], QStringLiteral("after"));
+    QVERIFY(before && word && after);
+    // Two inches between the words around it; the word in the box's middle.
+    const double room = after->xMin - before->xMax;
+    QVERIFY2(room > 2 * OneInch && room < 2 * OneInch + 12, qPrintable(QString::number(room)));
+    const double middle = (word->xMin + word->xMax) / 2, boxMiddle = (before->xMax + after->xMin) / 2;
+    QVERIFY2(std::abs(middle - boxMiddle) < 6, qPrintable(QString::number(middle - boxMiddle)));
 }
 
 // Text after a tab prints as far from the line's start as the screen shows it, at the

@@ -201,10 +201,13 @@ void TestRtf::textIsReadAsShown_data()
         << QByteArray("{\\rtf1{\\*\\pn\\pnlvlblt{\\pntxtb x}}item}") << "item";
     QTest::newRow("bookmarks left out") << QByteArray("{\\rtf1 a{\\*\\bkmkstart m}b{\\*\\bkmkend m}c}") << "abc";
     QTest::newRow("unicode alternative preferred") << QByteArray("{\\rtf1{\\upr{ansi}{\\*\\ud{uni}}}}") << "uni";
-    QTest::newRow("pictures of other kinds left out")
-        << QByteArray("{\\rtf1 a{\\pict\\wmetafile8\\picw10\\pich10 0102030405}b}") << "ab";
+    QTest::newRow("a picture that cannot be drawn keeps its place")
+        << QByteArray("{\\rtf1 a{\\pict\\wmetafile8\\picw10\\pich10 0102030405}b}") << QStringLiteral("a\uFFFCb");
     QTest::newRow("a second picture for old readers left out")
-        << QByteArray("{\\rtf1 a{\\nonshppict{\\pict\\wmetafile8 0102}}b}") << "ab";
+        << QByteArray("{\\rtf1 a{\\*\\shppict{\\pict\\pngblip 0102}}{\\nonshppict{\\pict\\wmetafile8 0102}}b}")
+        << QStringLiteral("a\uFFFCb");
+    QTest::newRow("a picture for old readers alone is shown")
+        << QByteArray("{\\rtf1 a{\\nonshppict{\\pict\\wmetafile8 0102}}b}") << QStringLiteral("a\uFFFCb");
 
     // Hidden text and page breaks
     QTest::newRow("hidden text not shown")

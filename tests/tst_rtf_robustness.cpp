@@ -107,9 +107,10 @@ void TestRtfRobustness::hostileInputLoads_data()
     QTest::newRow("hundred thousand paragraphs in a table")
         << QByteArray("{\\rtf1\\intbl ") + repeated("a\\par ", 100000) + "\\cell\\row}"
         << (QStringLiteral("a ").repeated(100000).chopped(1));
+    // It keeps its place as a placeholder.
     QTest::newRow("picture data that is not a picture")
         << QByteArray("{\\rtf1 a{\\pict\\pngblip\\picwgoal-99\\pichgoal99999999 ") + repeated("zz12", 100000) + "}b}"
-        << "ab";
+        << QStringLiteral("a\uFFFCb");
     QTest::newRow("picture cut off") << QByteArray("{\\rtf1 a{\\pict\\jpegblip ffd8ffe0") << "a";
     QTest::newRow("stray ignorable marks") << QByteArray("{\\rtf1 \\*a\\*{\\*}b\\*\\*\\*\\par c}") << "ab\nc";
     QTest::newRow("a hundred thousand list paragraphs numbered from the list table")

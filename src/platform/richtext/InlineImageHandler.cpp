@@ -1,9 +1,11 @@
 #include "platform/richtext/InlineImageHandler.h"
 
+#include "platform/pictures/PictureFormat.h"
 #include "platform/richtext/ParagraphLayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
 #include <QTextDocument>
@@ -11,7 +13,15 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <cmath>
+#include <memory>
+
 namespace {
+
+// The screen's images of vector pictures: in kilobytes, about 64 MB.
+constexpr int CacheKilobytes = 64 * 1024;
+// Larger than this on the screen, a picture is drawn as vectors each time.
+constexpr qint64 MaxCachedPixels = 4096 * 4096;
 
 QImage imageOf(QTextDocument* doc, const QTextImageFormat& format)
 {
@@ -32,7 +42,11 @@ QSizeF sizeOnScreen(QTextDocument* doc, const QTextImageFormat& image)
     const bool hasHeight = image.hasProperty(QTextFormat::ImageHeight);
     if (hasWidth && hasHeight)
         return {image.width(), image.height()};
-    const QSizeF natural = imageOf(doc, image).size();
+    QSizeF natural;
+    if (pictures::isVector(image))
+        natural = pictures::vectorResource(*doc, QUrl(image.name())).naturalSize() * 96.0 / 72.0;
+    else if (!pictures::isPlaceholder(image))
+        natural = imageOf(doc, image).size();
     if (natural.isEmpty())
         return {hasWidth ? image.width() : 16.0, hasHeight ? image.height() : 16.0};
     if (hasWidth)
@@ -42,7 +56,20 @@ QSizeF sizeOnScreen(QTextDocument* doc, const QTextImageFormat& image)
     return natural;
 }
 
+bool isScreen(const QPaintDevice* device)
+{
+    return device && (device->devType() == QInternal::Widget || device->devType() == QInternal::Pixmap);
+}
+
 } // namespace
+
+size_t qHash(const InlineImageHandler::CacheKey& key, size_t seed) noexcept
+{
+    return qHashMulti(seed, quintptr(key.picture), key.width, key.height, key.crop.x(), key.crop.y(), key.crop.width(),
+                      key.crop.height());
+}
+
+InlineImageHandler::InlineImageHandler(QObject* parent) : QObject(parent), shown_(CacheKilobytes) {}
 
 QSizeF InlineImageHandler::intrinsicSize(QTextDocument* doc, int, const QTextFormat& format)
 {
@@ -53,14 +80,76 @@ QSizeF InlineImageHandler::intrinsicSize(QTextDocument* doc, int, const QTextFor
 void InlineImageHandler::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int,
                                     const QTextFormat& format)
 {
-    const QImage image = imageOf(doc, format.toImageFormat());
-    if (image.isNull()) {
-        // A missing picture still shows where it stands.
-        painter->save();
-        painter->setPen(Qt::gray);
-        painter->drawRect(rect.adjusted(0, 0, -1, -1));
-        painter->restore();
+    const QTextImageFormat image = format.toImageFormat();
+    const qreal scale = ParagraphLayout::scaleFor(painter->device());
+    const QRectF crop = pictures::cropOf(image);
+    if (pictures::isVector(image)) {
+        const pictures::VectorPicture picture = pictures::vectorResource(*doc, QUrl(image.name()));
+        if (!picture.isNull()) {
+            drawVectors(*painter, rect, picture, crop);
+            return;
+        }
+    } else if (!pictures::isPlaceholder(image)) {
+        const QImage picture = imageOf(doc, image);
+        if (!picture.isNull()) {
+            if (crop == QRectF(0, 0, 1, 1)) {
+                painter->drawImage(rect, picture);
+            } else {
+                painter->save();
+                painter->setClipRect(rect, Qt::IntersectClip);
+                painter->drawImage(pictures::uncropped(rect, crop), picture);
+                painter->restore();
+            }
+            return;
+        }
+    }
+    // A picture that cannot be drawn still shows where it stands, and how large it is.
+    pictures::drawPlaceholder(*painter, rect, scale);
+}
+
+void InlineImageHandler::drawVectors(QPainter& painter, const QRectF& rect, const pictures::VectorPicture& picture,
+                                     const QRectF& crop)
+{
+    const bool whole = crop == QRectF(0, 0, 1, 1);
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF onDevice = toDevice.mapRect(rect);
+    const QSize pixels(int(std::lround(onDevice.width())), int(std::lround(onDevice.height())));
+    if (!isScreen(painter.device()) || toDevice.type() > QTransform::TxScale || pixels.isEmpty() ||
+        qint64(pixels.width()) * pixels.height() > MaxCachedPixels) {
+        // Paper, and whatever else is not the screen, gets the vectors themselves.
+        painter.save();
+        if (!whole)
+            painter.setClipRect(rect, Qt::IntersectClip);
+        picture.draw(painter, pictures::uncropped(rect, crop));
+        painter.restore();
         return;
     }
-    painter->drawImage(rect, image);
+    const CacheKey key{picture.identity(), pixels.width(), pixels.height(), crop};
+    Shown* shown = shown_.object(key);
+    if (!shown) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return;
+        image.fill(Qt::transparent);
+        {
+            QPainter onImage(&image);
+            onImage.setRenderHint(QPainter::Antialiasing);
+            onImage.setRenderHint(QPainter::TextAntialiasing);
+            onImage.setRenderHint(QPainter::SmoothPixmapTransform);
+            picture.draw(onImage, pictures::uncropped(QRectF(QPointF(0, 0), QSizeF(pixels)), crop));
+        }
+        const int kilobytes = int(std::max<qint64>(1, image.sizeInBytes() / 1024));
+        auto made = std::make_unique<Shown>(Shown{picture, std::move(image)});
+        shown = made.get();
+        if (!shown_.insert(key, made.release(), kilobytes)) {
+            // Too large to keep: shown_ deleted it; draw this once without keeping it.
+            painter.save();
+            if (!whole)
+                painter.setClipRect(rect, Qt::IntersectClip);
+            picture.draw(painter, pictures::uncropped(rect, crop));
+            painter.restore();
+            return;
+        }
+    }
+    painter.drawImage(rect, shown->image);
 }

@@ -57,6 +57,7 @@ void Reader::paragraphBreak()
         return; // a hidden paragraph mark joins the paragraphs
     flushBytes();
     listMarkerDone_ = false;
+    shapePictureRead_ = false;
     if (state().para.inTable) {
         out_.endParagraphInCell(blockFormat(state().para, false));
         return;

@@ -29,13 +29,60 @@ void Reader::destination(Kw kw)
         pictureBinary_ = false;
         picW_ = picH_ = picWGoal_ = picHGoal_ = 0;
         picScaleX_ = picScaleY_ = 100;
+        cropL_ = cropT_ = cropR_ = cropB_ = 0;
+        wmfMapMode_ = 1;
+        bitsPerPixel_ = planes_ = 1;
+        widthBytes_ = 0;
+        pictureDescription_.clear();
+        pictureName_.clear();
+        break;
+    case Kw::ShpPict:
+        s.destination = Destination::Shell;
+        shapePictureRead_ = true;
         break;
     case Kw::NonShpPict:
+        // The same picture again for readers without shapes: read only when it stands alone.
+        if (shapePictureRead_ || (s.destination != Destination::Body && s.destination != Destination::Shell))
+            skipDepth_ = 1;
+        else
+            s.destination = Destination::Shell;
+        shapePictureRead_ = false;
+        break;
+    case Kw::Object:
+        s.destination = Destination::Shell;
+        s.object = true;
+        objW_ = objH_ = 0;
+        objScaleX_ = objScaleY_ = 100;
+        objectHasResult_ = false;
+        break;
+    case Kw::PicProp:
+        if (s.destination == Destination::Picture)
+            s.destination = Destination::PictureProperties;
+        else
+            skipDepth_ = 1;
+        break;
+    case Kw::ShapeProperty:
+        // Shapes' properties elsewhere are not read.
+        if (s.destination != Destination::PictureProperties)
+            skipDepth_ = 1;
+        break;
+    case Kw::PropertyName:
+    case Kw::PropertyValue:
+        if (s.destination != Destination::PictureProperties) {
+            skipDepth_ = 1;
+            break;
+        }
+        s.destination = kw == Kw::PropertyName ? Destination::PropertyName : Destination::PropertyValue;
+        (kw == Kw::PropertyName ? propertyName_ : propertyValue_).clear();
+        break;
     case Kw::SkipDest: skipDepth_ = 1; break;
     case Kw::ShellDest: s.destination = Destination::Shell; break;
     case Kw::BodyDest:
-        if (s.destination == Destination::Body || s.destination == Destination::Shell)
+        if (s.destination == Destination::Body || s.destination == Destination::Shell) {
             s.destination = Destination::Body;
+            if (s.object)
+                objectHasResult_ = true;
+        }
         break;
     case Kw::ShapeText:
         // Until shapes are drawn in their place, a text box is a paragraph of its own

@@ -25,14 +25,16 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     });
     add(KwKind::Destination, {
         {"fonttbl", Kw::FontTbl}, {"colortbl", Kw::ColorTbl}, {"stylesheet", Kw::StyleSheet},
-        {"pict", Kw::Pict}, {"nonshppict", Kw::NonShpPict},
+        {"pict", Kw::Pict}, {"nonshppict", Kw::NonShpPict}, {"shppict", Kw::ShpPict}, {"object", Kw::Object},
+        // A picture's properties: its description among them.
+        {"picprop", Kw::PicProp}, {"sp", Kw::ShapeProperty}, {"sn", Kw::PropertyName}, {"sv", Kw::PropertyValue},
         // Shown: an object's result, Unicode alternatives.
         {"result", Kw::BodyDest}, {"ud", Kw::BodyDest},
         // A shape's text box is shown where the shape is anchored.
         {"shptxt", Kw::ShapeText},
         // Text left out, but groups inside may be shown: pictures, results, nested rows,
         // a shape's text box among its instructions.
-        {"shppict", Kw::ShellDest}, {"object", Kw::ShellDest}, {"upr", Kw::ShellDest},
+        {"upr", Kw::ShellDest},
         {"shp", Kw::ShellDest}, {"shpinst", Kw::ShellDest}, {"nesttableprops", Kw::ShellDest},
     });
     add(KwKind::CharacterFormat, {
@@ -93,11 +95,14 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     add(KwKind::Field, {{"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt}});
     add(KwKind::ColorTable, {{"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue}});
     add(KwKind::Picture, {
-        {"pngblip", Kw::PngBlip}, {"jpegblip", Kw::JpegBlip}, {"emfblip", Kw::OtherBlip},
-        {"wmetafile", Kw::OtherBlip}, {"macpict", Kw::OtherBlip}, {"dibitmap", Kw::OtherBlip},
-        {"wbitmap", Kw::OtherBlip}, {"pmmetafile", Kw::OtherBlip}, {"picw", Kw::PicW},
+        {"pngblip", Kw::PngBlip}, {"jpegblip", Kw::JpegBlip}, {"emfblip", Kw::EmfBlip},
+        {"wmetafile", Kw::WMetafile}, {"macpict", Kw::MacPict}, {"dibitmap", Kw::DiBitmap},
+        {"wbitmap", Kw::WBitmap}, {"pmmetafile", Kw::OtherBlip}, {"picw", Kw::PicW},
         {"pich", Kw::PicH}, {"picwgoal", Kw::PicWGoal}, {"pichgoal", Kw::PicHGoal},
-        {"picscalex", Kw::PicScaleX}, {"picscaley", Kw::PicScaleY},
+        {"picscalex", Kw::PicScaleX}, {"picscaley", Kw::PicScaleY}, {"piccropl", Kw::PicCropL},
+        {"piccropt", Kw::PicCropT}, {"piccropr", Kw::PicCropR}, {"piccropb", Kw::PicCropB},
+        {"wbmbitspixel", Kw::WbmBitsPixel}, {"wbmplanes", Kw::WbmPlanes}, {"wbmwidthbytes", Kw::WbmWidthBytes},
+        {"objw", Kw::ObjW}, {"objh", Kw::ObjH}, {"objscalex", Kw::ObjScaleX}, {"objscaley", Kw::ObjScaleY},
     });
     // Characters a word stands for.
     for (const auto& [word, ch] : std::initializer_list<std::pair<std::string_view, char16_t>>{
@@ -117,9 +122,9 @@ std::unordered_map<std::string_view, Keyword> makeTable()
              "revtbl", "rsidtbl", "filetbl", "generator", "themedata",
              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "pgdsctbl", "template",
              "userprops", "objdata", "objclass", "objname", "datafield", "formfield", "ftnsep", "ftnsepc",
-             "ftncn", "aftnsep", "aftnsepc", "aftncn", "nonesttables", "bkmkstart", "bkmkend", "sp", "sn", "sv", "do", "docvar", "protusertbl", "mmathPr", "passwordhash",
+             "ftncn", "aftnsep", "aftnsepc", "aftncn", "nonesttables", "bkmkstart", "bkmkend", "do", "docvar", "protusertbl", "mmathPr", "passwordhash",
              "wgrffmtfilter", "pgptbl", "private", "atnid", "atnauthor", "atndate", "atnref", "atrfstart",
-             "atrfend", "picprop", "blipuid", "background", "fchars", "lchars", "pxe", "ts", "tsrowd",
+             "atrfend", "blipuid", "background", "fchars", "lchars", "pxe", "ts", "tsrowd",
              "listpicture", "fname", "panose", "falt"})
         t.emplace(name, Keyword{Kw::SkipDest, KwKind::Destination});
     // clang-format on

@@ -18,7 +18,7 @@ enum class KwKind : std::uint8_t {
     List,            // \listtable, \listoverridetable, \ls, \ilvl, \listtext
     Field,           // \fldinst, \fldrslt
     ColorTable,      // \red, \green, \blue
-    Picture,         // \pngblip, \picwgoal, ...
+    Picture,         // \pngblip, \picwgoal, ..., and an object's \objw, \objscalex, ...
 };
 
 // clang-format off
@@ -26,7 +26,8 @@ enum class Kw : std::uint8_t {
     // character set
     Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, Cpg, Fcharset,
     // destinations
-    FontTbl, ColorTbl, StyleSheet, Pict, SkipDest, ShellDest, BodyDest, NonShpPict, ShapeText,
+    FontTbl, ColorTbl, StyleSheet, Pict, SkipDest, ShellDest, BodyDest, NonShpPict, ShapeText, ShpPict, Object,
+    PicProp, ShapeProperty, PropertyName, PropertyValue,
     // character formatting
     Plain, B, I, Ul, UlDotted, UlDash, UlDashDot, UlDashDotDot, UlWave, UlNone, Strike, Caps, SmallCaps, V,
     F, Fs, Cf, Cb, Highlight, Super, Sub, NoSuperSub, Up, Dn, Cs,
@@ -47,7 +48,9 @@ enum class Kw : std::uint8_t {
     // colour table
     Red, Green, Blue,
     // pictures
-    PngBlip, JpegBlip, OtherBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
+    PngBlip, JpegBlip, EmfBlip, WMetafile, MacPict, DiBitmap, WBitmap, OtherBlip, PicW, PicH, PicWGoal, PicHGoal,
+    PicScaleX, PicScaleY, PicCropL, PicCropT, PicCropR, PicCropB, WbmBitsPixel, WbmPlanes, WbmWidthBytes,
+    ObjW, ObjH, ObjScaleX, ObjScaleY,
 };
 // clang-format on
 

@@ -101,8 +101,14 @@ void Reader::endOfGroup(const GroupState& closed)
         if (outer != Destination::FieldInstruction)
             endOfFieldInstruction();
         break;
+    case Destination::PropertyValue:
+        if (outer != Destination::PropertyValue)
+            endOfPictureProperty();
+        break;
     default: break;
     }
+    if (closed.object && !state().object)
+        endOfObject();
 }
 
 void Reader::controlWord(const Token& t)
@@ -280,6 +286,8 @@ void Reader::text(QByteArrayView bytes)
     case Destination::Picture: pictureData(bytes, false); break;
     case Destination::LevelText: levelText(QString::fromLatin1(bytes)); break;
     case Destination::FieldInstruction: fieldInstructionText(QString::fromLatin1(bytes)); break;
+    case Destination::PropertyName:
+    case Destination::PropertyValue: pictureProperty(bytes); break;
     default: break;
     }
 }
@@ -308,6 +316,8 @@ void Reader::hexByte(unsigned char byte)
         fieldInstructionText(QStringView(&ch, 1));
         break;
     }
+    case Destination::PropertyName:
+    case Destination::PropertyValue: pictureProperty(QByteArrayView(&b, 1)); break;
     default: break;
     }
 }
@@ -324,6 +334,11 @@ void Reader::unicode(int value)
             fontNameText_ += fontNameDecoded();
             fontNameText_ += QChar(ch);
         }
+        return;
+    }
+    if (dest == Destination::PropertyName || dest == Destination::PropertyValue) {
+        const QChar c(ch);
+        pictureProperty(QStringView(&c, 1));
         return;
     }
     if (dest == Destination::LevelText || dest == Destination::FieldInstruction) {

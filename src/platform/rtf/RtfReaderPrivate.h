@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QTextImageFormat>
 
 #include <memory>
 #include <optional>
@@ -90,6 +91,11 @@ private:
     void colorTableText(QByteArrayView bytes);
     void pictureData(QByteArrayView hexOrBinary, bool binary);
     void finishPicture();
+    void pictureProperty(QStringView text);
+    void pictureProperty(QByteArrayView bytes);
+    void endOfPictureProperty();
+    void endOfObject();
+    void placeImage(QTextImageFormat& format);
     void levelText(QStringView text);
     void fieldInstructionText(QStringView text);
     void endOfFieldInstruction();
@@ -141,11 +147,20 @@ private:
     // The style sheet entry being read
     int styleNumber_ = 0;
     // The picture being read
-    enum class Blip : std::uint8_t { None, Png, Jpeg, Other } blip_ = Blip::None;
+    enum class Blip : std::uint8_t { None, Png, Jpeg, Emf, Wmf, MacPict, Dib, DeviceBitmap, Other } blip_ = Blip::None;
     QByteArray pictureData_;
     bool pictureBinary_ = false; // the data came through \bin, not as hex digits
     int picW_ = 0, picH_ = 0, picWGoal_ = 0, picHGoal_ = 0, picScaleX_ = 100, picScaleY_ = 100;
+    int cropL_ = 0, cropT_ = 0, cropR_ = 0, cropB_ = 0;
+    int wmfMapMode_ = 1, bitsPerPixel_ = 1, planes_ = 1, widthBytes_ = 0;
+    // Its description from {\*\picprop}: wzDescription, else wzName.
+    QString pictureDescription_, pictureName_, propertyName_, propertyValue_;
     int images_ = 0;
+    // A \shppict was read: the \nonshppict after it is the same picture for other readers.
+    bool shapePictureRead_ = false;
+    // The \object being read: its size, and whether its result came.
+    int objW_ = 0, objH_ = 0, objScaleX_ = 100, objScaleY_ = 100;
+    bool objectHasResult_ = false;
     int footnotes_ = 0;
 
     // Lists: definitions by \listid, \ls overrides naming them, and the numbers each list

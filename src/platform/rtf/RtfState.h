@@ -28,6 +28,9 @@ enum class Destination : std::uint8_t {
     StyleSheet,
     StyleEntry,
     Picture,
+    PictureProperties, // \picprop inside \pict: its \sp groups
+    PropertyName,      // \sn in one of them
+    PropertyValue,     // \sv in one of them
     ListTable,         // \listtable: its text is not shown
     ListEntry,         // a {\list} inside it
     ListLevel,         // a {\listlevel} inside that
@@ -93,6 +96,7 @@ struct GroupState {
     Destination destination = Destination::Body;
     int unicodeSkip = 1;     // \uc: fallback characters after each \u
     bool listMarker = false; // inside \listtext or \pntext
+    bool object = false;     // inside an \object: its result is shown at the object's size
 };
 
 // A list's levels as \listtable defines them, enough to number its paragraphs.
