@@ -55,6 +55,8 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         {"tx", Kw::Tx}, {"tb", Kw::Tx}, {"tqr", Kw::Tqr}, {"tqc", Kw::Tqc}, {"tqdec", Kw::Tqdec},
         {"keep", Kw::Keep}, {"pagebb", Kw::PageBb}, {"s", Kw::S},
         {"rtlpar", Kw::RtlPar}, {"ltrpar", Kw::LtrPar},
+        {"tldot", Kw::TlDot}, {"tlhyph", Kw::TlHyph}, {"tlul", Kw::TlUl}, {"tlth", Kw::TlTh},
+        {"tleq", Kw::TlEq}, {"tlmdot", Kw::TlMDot},
     });
     add(KwKind::Break, {
         {"par", Kw::Par}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"page", Kw::Page},
@@ -89,6 +91,12 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         {"ilvl", Kw::Ilvl},
         // The marker as the writing program showed it, or the older list's.
         {"listtext", Kw::ListText}, {"pntext", Kw::ListText},
+        // The older lists' numbering of a paragraph.
+        {"pn", Kw::Pn}, {"pnlvl", Kw::PnLvl}, {"pnlvlbody", Kw::PnLvlBody}, {"pnlvlblt", Kw::PnLvlBlt},
+        {"pnlvlcont", Kw::PnLvlCont}, {"pndec", Kw::PnDec}, {"pncard", Kw::PnDec}, {"pnucrm", Kw::PnUcRm},
+        {"pnlcrm", Kw::PnLcRm}, {"pnucltr", Kw::PnUcLtr}, {"pnlcltr", Kw::PnLcLtr}, {"pnord", Kw::PnOrd},
+        {"pnordt", Kw::PnOrd}, {"pnstart", Kw::PnStart}, {"pnf", Kw::PnF}, {"pntxta", Kw::PnTxtA},
+        {"pntxtb", Kw::PnTxtB},
     });
     add(KwKind::Field, {{"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt}});
     add(KwKind::ColorTable, {{"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue}});
@@ -112,7 +120,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     // tables.
     for (std::string_view name : {
              "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-             "footnote", "annotation", "pn", "pntxta", "pntxtb", "xe", "tc", "txe", "rxe", "bxe",
+             "footnote", "annotation", "xe", "tc", "txe", "rxe", "bxe",
              "comment", "author", "title", "subject", "operator", "keywords", "doccomm", "company",
              "revtbl", "rsidtbl", "filetbl", "generator", "themedata",
              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "pgdsctbl", "template",

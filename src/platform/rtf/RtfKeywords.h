@@ -32,6 +32,7 @@ enum class Kw : std::uint8_t {
     F, Fs, Cf, Cb, Highlight, Super, Sub, NoSuperSub, Up, Dn, Cs,
     // paragraph formatting
     Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Tqr, Tqc, Tqdec, Keep, PageBb, S, RtlPar, LtrPar,
+    TlDot, TlHyph, TlUl, TlTh, TlEq, TlMDot,
     // sections and breaks, and characters named by a word
     Par, Line, Tab, Page, Sect, SbkNone, SbkOther, Char, FootnoteMark,
     // tables
@@ -42,6 +43,8 @@ enum class Kw : std::uint8_t {
     // lists
     ListTable, List, ListLevel, LevelText, LevelNfc, LevelStartAt, LevelFollow, ListId, ListOverrideTable,
     ListOverride, Ls, Ilvl, ListText,
+    Pn, PnLvl, PnLvlBody, PnLvlBlt, PnLvlCont, PnDec, PnUcRm, PnLcRm, PnUcLtr, PnLcLtr, PnOrd, PnStart, PnF,
+    PnTxtA, PnTxtB,
     // fields
     FldInst, FldRslt,
     // colour table

@@ -81,6 +81,7 @@ void RtfOutput::appendText(QStringView text)
         return;
     beforeContent();
     run_.append(text);
+    appended_ += text.size();
     hasContent_ = true;
     documentEmpty_ = false;
     if (run_.size() >= RunLimit && !gathering())
@@ -91,6 +92,7 @@ void RtfOutput::appendChar(QChar c)
 {
     beforeContent();
     run_.append(c);
+    ++appended_;
     hasContent_ = true;
     documentEmpty_ = false;
 }
@@ -110,15 +112,39 @@ void RtfOutput::commit(qsizetype written)
 {
     run_.chop(reserved_ - written);
     reserved_ = 0;
+    appended_ += written;
     if (written > 0) {
         hasContent_ = true;
         documentEmpty_ = false;
     }
 }
 
+std::optional<QString> RtfOutput::takeBackBlanks(qsizetype count)
+{
+    if (count < 0 || count > run_.size())
+        return std::nullopt; // inserted already, or not all text
+    const QStringView tail = QStringView(run_).right(count);
+    const bool blank =
+        std::all_of(tail.begin(), tail.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == QChar(0x00A0); });
+    if (!blank)
+        return std::nullopt;
+    QString taken = tail.toString();
+    run_.chop(count);
+    appended_ -= count;
+    // The formats that began in the text taken back begin nowhere now.
+    while (spans_.size() > 1 && spans_[spans_.size() - 2].start >= run_.size())
+        spans_.pop_back();
+    spans_.back().start = std::min(spans_.back().start, run_.size());
+    runFormat_ = spans_.back().format;
+    if (!run_.isEmpty() && run_.back() == QChar::ParagraphSeparator)
+        hasContent_ = false;
+    return taken;
+}
+
 void RtfOutput::appendImage(const QTextImageFormat& image)
 {
     beforeContent();
+    ++appended_;
     if (rowOpen_ && showingTables()) {
         // Gathered with the row's text: a picture is its object character in the
         // picture's format.

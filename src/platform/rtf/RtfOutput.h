@@ -65,6 +65,12 @@ public:
 
     void appendImage(const QTextImageFormat& image);
 
+    // How many characters were appended so far.
+    qsizetype appended() const { return appended_; }
+    // Takes the last `count` characters appended back out of the document when they are
+    // all blanks and not yet inserted; returns them, or nothing when they stay.
+    std::optional<QString> takeBackBlanks(qsizetype count);
+
     // Ends the current paragraph with its block format. An empty paragraph takes the
     // mark's character format as its own, so that typing into it uses that format.
     void endParagraph(const QTextBlockFormat& block, const QTextCharFormat& mark);
@@ -126,6 +132,7 @@ private:
     std::vector<Span> spans_;
     QTextBlockFormat blockFormat_; // what the cursor's block has (or will have)
     qsizetype reserved_ = 0;
+    qsizetype appended_ = 0;
     QChar separatorHeld_; // between cells or paragraphs in a cell
     bool breakHeld_ = false;
     bool hasContent_ = false; // the current paragraph has text or an image

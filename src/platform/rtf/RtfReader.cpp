@@ -80,6 +80,8 @@ bool Reader::run()
 void Reader::endOfGroup(const GroupState& closed)
 {
     const Destination outer = state().destination;
+    if (closed.listMarker && !state().listMarker)
+        endOfListText();
     switch (closed.destination) {
     case Destination::FontTable:
         if (fontNumber_ >= 0 && !fontNameDone_)
@@ -97,6 +99,15 @@ void Reader::endOfGroup(const GroupState& closed)
         break;
     case Destination::ListEntry:
     case Destination::ListOverride: endOfListGroup(closed.destination, outer); break;
+    case Destination::OldList:
+        if (outer == Destination::Body)
+            state().para.oldList = closed.para.oldList;
+        break;
+    case Destination::OldListBefore:
+    case Destination::OldListAfter:
+        if (outer == Destination::OldList)
+            state().para.oldList = closed.para.oldList;
+        break;
     case Destination::FieldInstruction:
         if (outer != Destination::FieldInstruction)
             endOfFieldInstruction();
@@ -216,7 +227,8 @@ RtfCodePage::Decoder& Reader::decoderFor(int fontNumber)
 void Reader::prepareText()
 {
     out_.setCharFormat(currentCharFormat());
-    if (!listMarkerDone_ && state().para.list >= 0 && state().destination == Destination::Body)
+    if (!listMarkerDone_ && state().destination == Destination::Body &&
+        (state().para.list >= 0 || state().para.oldList.numbered || !blankListText_.isEmpty()))
         listMarker();
 }
 
@@ -280,6 +292,8 @@ void Reader::text(QByteArrayView bytes)
     case Destination::Picture: pictureData(bytes, false); break;
     case Destination::LevelText: levelText(QString::fromLatin1(bytes)); break;
     case Destination::FieldInstruction: fieldInstructionText(QString::fromLatin1(bytes)); break;
+    case Destination::OldListBefore:
+    case Destination::OldListAfter: oldListBytes(bytes); break;
     default: break;
     }
 }
@@ -308,6 +322,8 @@ void Reader::hexByte(unsigned char byte)
         fieldInstructionText(QStringView(&ch, 1));
         break;
     }
+    case Destination::OldListBefore:
+    case Destination::OldListAfter: oldListBytes(QByteArrayView(&b, 1)); break;
     default: break;
     }
 }
@@ -324,6 +340,11 @@ void Reader::unicode(int value)
             fontNameText_ += fontNameDecoded();
             fontNameText_ += QChar(ch);
         }
+        return;
+    }
+    if (dest == Destination::OldListBefore || dest == Destination::OldListAfter) {
+        const QChar c(ch);
+        oldListText(QStringView(&c, 1));
         return;
     }
     if (dest == Destination::LevelText || dest == Destination::FieldInstruction) {

@@ -20,8 +20,7 @@ void Reader::table(Kw kw, const Token& t)
         break;
     case Kw::NestCell:
         if (dest == Destination::Body) {
-            flushBytes();
-            listMarkerDone_ = false;
+            listItemEnds();
             out_.setCharFormat(currentCharFormat());
             out_.endNestedCell();
         }
@@ -143,16 +142,14 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
 
 void Reader::cellEnd()
 {
-    flushBytes();
-    listMarkerDone_ = false;
+    listItemEnds();
     out_.setCharFormat(currentCharFormat());
     out_.endCell(blockFormat(state().para, false));
 }
 
 void Reader::rowEnd()
 {
-    flushBytes();
-    listMarkerDone_ = false;
+    listItemEnds();
     const QTextCharFormat& mark = currentCharFormat();
     out_.setCharFormat(mark);
     out_.endRow(blockFormat(state().para, pageBreakNext_), mark, row_);
