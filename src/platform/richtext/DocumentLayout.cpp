@@ -468,10 +468,8 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const int firstNumber = first.blockNumber();
     const int lastNumber = std::max(firstNumber, last.blockNumber());
 
-    if (wholeRelayout) {
+    if (wholeRelayout)
         releaseAllLines();
-        overhang_ = overhangOf(*doc);
-    }
     const std::size_t cachedBefore = cached_.size();
     forgetCached(firstNumber, lastNumber - delta, delta);
     const bool cachedInRange = cached_.size() != cachedBefore;
@@ -493,6 +491,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 
     if (wholeRelayout || !heightsValid_) {
         width_ = doc->pageSize().width();
+        overhang_ = overhangOf(*doc);
         ++generation_;
         releaseAllLines();
         rewrapTimer_.stop();

@@ -150,7 +150,10 @@ void drawLeaders(QPainter& painter, const QTextLayout& layout, const QTextLine& 
     const Qt::LayoutDirection direction = block.textDirection();
     if (!format.hasProperty(TabLeadersProperty) || direction == Qt::RightToLeft)
         return;
-    const QString text = layout.text();
+    // A block's layout keeps no text of its own; pre-edit text is not the block's either.
+    const QString text = block.text();
+    if (!layout.preeditAreaText().isEmpty())
+        return;
     const int end = line.textStart() + line.textLength();
     qsizetype tab = text.indexOf(u'\t', line.textStart());
     if (tab < 0 || tab >= end)
@@ -158,8 +161,9 @@ void drawLeaders(QPainter& painter, const QTextLayout& layout, const QTextLine& 
     const TabStops stops = tabStopsOf(format, direction, format.indent() * block.document()->indentWidth());
     const QPaintDevice* device = block.document()->documentLayout()->paintDevice();
     const qreal toDevice = device ? device->logicalDpiY() / qreal(qt_defaultDpiY()) : 1.0;
-    // Qt finds a tab's stop from where the line's text starts, alignment and all.
-    const qreal lineStart = line.cursorToX(line.textStart());
+    // Qt finds a tab's stop from where the line's text starts, alignment and all; it
+    // gives no place left of the paragraph's edge, where a hanging line may start.
+    const qreal lineStart = line.x() < 0 ? line.x() : line.cursorToX(line.textStart());
     painter.save();
     for (; tab >= 0 && tab < end; tab = text.indexOf(u'\t', tab + 1)) {
         const qreal from = line.cursorToX(int(tab)), to = line.cursorToX(int(tab) + 1);

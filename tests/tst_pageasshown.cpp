@@ -1,0 +1,168 @@
+// Documents as their writers showed them, read by the pixels the editing control draws:
+// bullets and arrows of symbol fonts, tab leaders, and numbers set left of their text.
+#include "platform/richtext/RichTextBox.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<RichTextBox> showRtf(const QByteArray& rtf, QSize size = {600, 300})
+{
+    auto box = std::make_unique<RichTextBox>();
+    box->resize(size);
+    box->show();
+    box->setTextRTF(rtf);
+    QApplication::processEvents();
+    return box;
+}
+
+QImage shot(RichTextBox& box)
+{
+    return box.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int darkPixels(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
+}
+
+// The leftmost column that holds a dark pixel; -1 for none.
+int firstDarkColumn(const QImage& image)
+{
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                return x;
+    return -1;
+}
+
+// Where the characters [from, to) of the first paragraph stand in the viewport: their
+// line's height, from the left edge of `from` to that of `to`.
+QRect spanOf(RichTextBox& box, int from, int to)
+{
+    const QTextBlock block = box.document()->firstBlock();
+    box.document()->documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    const QTextLine line = layout->lineForTextPosition(from);
+    const QPointF origin =
+        layout->position() - QPointF(box.horizontalScrollBar()->value(), box.verticalScrollBar()->value());
+    // Qt gives no place left of the paragraph's edge: a line starting there starts at its x.
+    const qreal left = origin.x() + (from == line.textStart() ? line.x() : line.cursorToX(from));
+    const qreal right = origin.x() + line.cursorToX(to);
+    return QRectF(left, origin.y() + line.y(), right - left, line.height()).toAlignedRect();
+}
+
+const QByteArray Fonts = "{\\fonttbl{\\f0\\fswiss DejaVu Sans;}{\\f1\\ftech\\fcharset2 Symbol;}"
+                         "{\\f2\\fnil\\fcharset2 Wingdings;}}";
+
+} // namespace
+
+class PageAsShownTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void symbolFontCharactersAreDrawn_data();
+    void symbolFontCharactersAreDrawn();
+    void tabLeadersAreDrawn_data();
+    void tabLeadersAreDrawn();
+    void aNumberLeftOfItsTextShowsWhole_data();
+    void aNumberLeftOfItsTextShowsWhole();
+};
+
+// A character of a symbol font that the reader reads as the Unicode character it
+// pictures is drawn: the font of that name here has no glyph for it, and no other font
+// stood in, so bullets were blank.
+void PageAsShownTest::symbolFontCharactersAreDrawn_data()
+{
+    QTest::addColumn<QByteArray>("run");
+    QTest::addColumn<QChar>("shown");
+    QTest::newRow("a bullet of the Symbol font") << QByteArray("\\f1 \\'b7") << QChar(0x2022);
+    QTest::newRow("an arrow of the Symbol font") << QByteArray("\\f1 \\'ae") << QChar(0x2192);
+    QTest::newRow("a bullet of the Symbol font in Unicode") << QByteArray("\\f1 \\u-3913 ?") << QChar(0x2022);
+    QTest::newRow("a Wingdings square") << QByteArray("\\f2 \\'a7") << QChar(0x25AA);
+}
+
+void PageAsShownTest::symbolFontCharactersAreDrawn()
+{
+    QFETCH(QByteArray, run);
+    QFETCH(QChar, shown);
+    auto box = showRtf("{\\rtf1\\ansi\\deff0" + Fonts + "\\pard\\fs48 {" + run + "}\\f0  text\\par}");
+    QCOMPARE(box->document()->firstBlock().text().at(0), shown);
+    const QImage image = shot(*box);
+    const int dark = darkPixels(image, spanOf(*box, 0, 1));
+    QVERIFY2(dark >= 12, qPrintable(QStringLiteral("%1 dark pixels").arg(dark)));
+}
+
+// A tab with a leader fills the room it takes with the leader: dots, hyphens, a line, a
+// thick line, equals signs or middle dots between a title and its page number. None was
+// drawn.
+void PageAsShownTest::tabLeadersAreDrawn_data()
+{
+    QTest::addColumn<QByteArray>("leader");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("dots") << QByteArray("\\tldot") << true;
+    QTest::newRow("hyphens") << QByteArray("\\tlhyph") << true;
+    QTest::newRow("a line") << QByteArray("\\tlul") << true;
+    QTest::newRow("a thick line") << QByteArray("\\tlth") << true;
+    QTest::newRow("equals signs") << QByteArray("\\tleq") << true;
+    QTest::newRow("middle dots") << QByteArray("\\tlmdot") << true;
+    QTest::newRow("none") << QByteArray() << false;
+}
+
+void PageAsShownTest::tabLeadersAreDrawn()
+{
+    QFETCH(QByteArray, leader);
+    QFETCH(bool, drawn);
+    // A right-aligned stop at 5 inches; the tab runs from "Title" to "12".
+    auto box = showRtf("{\\rtf1\\ansi\\deff0" + Fonts + "\\pard\\tqr" + leader + "\\tx7200\\fs24 Title\\tab 12\\par}");
+    const QRect room = spanOf(*box, 5, 6);
+    QVERIFY2(room.width() > 300, qPrintable(QString::number(room.width())));
+    const int dark = darkPixels(shot(*box), room);
+    if (drawn)
+        QVERIFY2(dark >= 20, qPrintable(QStringLiteral("%1 dark pixels along the tab").arg(dark)));
+    else
+        QCOMPARE(dark, 0);
+}
+
+// The editing area keeps room left of the text: a number set left of its paragraph by a
+// negative indent shows whole, as wide as the same number at the edge of a paragraph
+// indented by as much. It was cut off by the editing area's edge. Text never starts at
+// the widget's very edge.
+void PageAsShownTest::aNumberLeftOfItsTextShowsWhole_data()
+{
+    QTest::addColumn<QByteArray>("indents");
+    QTest::newRow("a number left of the text") << QByteArray("\\li0\\fi-360");
+    QTest::newRow("a number far left of an indent") << QByteArray("\\li360\\fi-1080");
+    QTest::newRow("no indent") << QByteArray("\\li0\\fi0");
+}
+
+void PageAsShownTest::aNumberLeftOfItsTextShowsWhole()
+{
+    QFETCH(QByteArray, indents);
+    const QByteArray item = "\\fs24 88.\\tab Item\\par}";
+    auto shifted = showRtf("{\\rtf1\\ansi\\deff0" + Fonts + "\\pard" + indents + item);
+    auto whole = showRtf("{\\rtf1\\ansi\\deff0" + Fonts + "\\pard\\li1440\\fi-360" + item);
+    const QImage shiftedImage = shot(*shifted), wholeImage = shot(*whole);
+    const int number = darkPixels(shiftedImage, spanOf(*shifted, 0, 3).adjusted(-2, 0, 2, 0));
+    const int expected = darkPixels(wholeImage, spanOf(*whole, 0, 3).adjusted(-2, 0, 2, 0));
+    QVERIFY(expected > 20);
+    QCOMPARE(number, expected);
+    QVERIFY2(firstDarkColumn(shiftedImage) >= 2, qPrintable(QString::number(firstDarkColumn(shiftedImage))));
+}
+
+QTEST_MAIN(PageAsShownTest)
+#include "tst_pageasshown.moc"
