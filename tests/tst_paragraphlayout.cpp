@@ -70,6 +70,11 @@ std::unique_ptr<RichTextBox> paragraphs()
     hanging.setTextIndent(-45);
     add(hanging, prose);
     add(hanging, QStringLiteral("12.\t") + prose); // a list item: its tab goes to the indent
+    add(QTextBlockFormat(), QStringLiteral("Small capitals: "));
+    QTextCharFormat smallCaps;
+    smallCaps.setFontCapitalization(QFont::SmallCaps);
+    cursor.insertText(prose, smallCaps); // as wide on paper as on the screen
+    cursor.setCharFormat(QTextCharFormat());
     QTextBlockFormat tabs;
     tabs.setTabPositions({QTextOption::Tab(120, QTextOption::LeftTab), QTextOption::Tab(300, QTextOption::RightTab),
                           QTextOption::Tab(400, QTextOption::CenterTab)});

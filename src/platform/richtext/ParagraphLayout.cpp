@@ -93,6 +93,48 @@ void drawLeader(QPainter& painter, QChar leader, const QTextCharFormat& format, 
         painter.drawText(QPointF(first, baseline), QString(count, leader));
 }
 
+// Qt's small capitals come out at the screen's resolution on any other device (a
+// printer's are a twelfth of their size): they are made here as Qt makes them, on every
+// device alike, lower-case letters as capitals of 70 % the size.
+constexpr int SmallCapitalsProperty = QTextFormat::UserProperty + 0x102; // marks the ranges made here
+
+void makeSmallCapitals(QTextLayout& layout, const QTextBlock& block)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    const QString text = block.text();
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        if (format.fontCapitalization() != QFont::SmallCaps)
+            continue;
+        const int start = fragment.position() - block.position();
+        const int end = std::min<int>(start + fragment.length(), int(text.size()));
+        QTextCharFormat capitals;
+        capitals.setFontCapitalization(QFont::AllUppercase);
+        capitals.setProperty(SmallCapitalsProperty, true);
+        QTextCharFormat small = capitals;
+        const qreal points = format.hasProperty(QTextFormat::FontPointSize)
+                                 ? format.fontPointSize()
+                                 : block.document()->defaultFont().pointSizeF();
+        small.setFontPointSize(std::max<qreal>(1, points) * 0.7);
+        for (int i = start; i < end;) {
+            const bool lower = text.at(i).isLower();
+            int j = i + 1;
+            while (j < end && text.at(j).isLower() == lower)
+                ++j;
+            ranges.append({i, j - i, lower ? small : capitals});
+            i = j;
+        }
+    }
+    // Other ranges (an input method's for its pre-edit text) stay.
+    QList<QTextLayout::FormatRange> kept = layout.formats();
+    const auto before = kept.size();
+    kept.removeIf([](const QTextLayout::FormatRange& r) { return r.format.hasProperty(SmallCapitalsProperty); });
+    if (ranges.isEmpty() && kept.size() == before)
+        return;
+    layout.setFormats(kept + ranges);
+}
+
 } // namespace
 
 qreal layOut(QTextLayout& layout, const QTextBlock& block, const Room& room)
@@ -114,6 +156,7 @@ qreal layOut(QTextLayout& layout, const QTextBlock& block, const Room& room)
     if (format.nonBreakableLines() || !room.wraps)
         option.setWrapMode(QTextOption::ManualWrap);
     layout.setTextOption(option);
+    makeSmallCapitals(layout, block);
 
     const qreal scale = room.scale;
     const qreal indent = indentPixels * scale;
