@@ -19,6 +19,7 @@ std::unique_ptr<RichTextBox> showRtf(const QByteArray& rtf, QSize size = {600, 3
 {
     auto box = std::make_unique<RichTextBox>();
     box->resize(size);
+    box->setCursorWidth(0); // the caret is no part of the page
     box->show();
     box->setTextRTF(rtf);
     QApplication::processEvents();
@@ -66,6 +67,20 @@ QRect spanOf(RichTextBox& box, int from, int to)
     return QRectF(left, origin.y() + line.y(), right - left, line.height()).toAlignedRect();
 }
 
+// The rows (horizontal) or columns of the image that hold at least `length` dark pixels.
+QList<int> darkLines(const QImage& image, Qt::Orientation orientation, int length)
+{
+    QList<int> lines;
+    const bool horizontal = orientation == Qt::Horizontal;
+    const int count = horizontal ? image.height() : image.width();
+    for (int i = 0; i < count; ++i) {
+        const int dark = darkPixels(image, horizontal ? QRect(0, i, image.width(), 1) : QRect(i, 0, 1, image.height()));
+        if (dark >= length)
+            lines.append(i);
+    }
+    return lines;
+}
+
 const QByteArray Fonts = "{\\fonttbl{\\f0\\fswiss DejaVu Sans;}{\\f1\\ftech\\fcharset2 Symbol;}"
                          "{\\f2\\fnil\\fcharset2 Wingdings;}}";
 
@@ -81,6 +96,10 @@ private slots:
     void tabLeadersAreDrawn();
     void aNumberLeftOfItsTextShowsWhole_data();
     void aNumberLeftOfItsTextShowsWhole();
+    void everyEdgeOfATableIsDrawn_data();
+    void everyEdgeOfATableIsDrawn();
+    void rowsStandWhereTheirAlignmentPutsThem_data();
+    void rowsStandWhereTheirAlignmentPutsThem();
 };
 
 // A character of a symbol font that the reader reads as the Unicode character it
@@ -162,6 +181,79 @@ void PageAsShownTest::aNumberLeftOfItsTextShowsWhole()
     QVERIFY(expected > 20);
     QCOMPARE(number, expected);
     QVERIFY2(firstDarkColumn(shiftedImage) >= 2, qPrintable(QString::number(firstDarkColumn(shiftedImage))));
+}
+
+// Every edge of every cell is drawn, the last row's bottom too, however thin its line: a
+// quarter-point line is a device pixel wide. A cell's diagonal lines, which a writer
+// lists as having none, took the bottom line away.
+void PageAsShownTest::everyEdgeOfATableIsDrawn_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    const QByteArray sides = "\\clbrdrl\\brdrs\\brdrw5\\clbrdrt\\brdrs\\brdrw5\\clbrdrr\\brdrs\\brdrw5";
+    QTest::newRow("quarter-point lines") << sides + "\\clbrdrb\\brdrs\\brdrw5";
+    QTest::newRow("diagonals of none after the bottom line")
+        << sides + "\\clbrdrb\\brdrs\\brdrw10\\cldgll\\brdrnone\\cldglu\\brdrnone";
+    QTest::newRow("the table's lines") << QByteArray("\\trbrdrt\\brdrs\\brdrw5\\trbrdrl\\brdrs\\brdrw5\\trbrdrb\\brdrs"
+                                                     "\\brdrw5\\trbrdrr\\brdrs\\brdrw5\\trbrdrh\\brdrs\\brdrw5"
+                                                     "\\trbrdrv\\brdrs\\brdrw5");
+}
+
+void PageAsShownTest::everyEdgeOfATableIsDrawn()
+{
+    QFETCH(QByteArray, cell);
+    // Two rows of two cells, each cell two inches wide.
+    QByteArray row = "\\trowd\\trgaph0\\trleft0" + cell + "\\cellx2880" + cell + "\\cellx5760";
+    auto box = showRtf("{\\rtf1\\ansi\\deff0" + Fonts + "\\fs24" + row + "\\intbl one\\cell two\\cell\\row" + row +
+                       "\\intbl three\\cell four\\cell\\row\\pard after\\par}");
+    const QImage image = shot(*box);
+    // Three lines across both cells, three down both rows.
+    const QList<int> across = darkLines(image, Qt::Horizontal, 370);
+    const QList<int> down = darkLines(image, Qt::Vertical, 30);
+    const auto distinct = [](const QList<int>& lines) {
+        int n = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            n += i == 0 || lines[i] > lines[i - 1] + 1 ? 1 : 0;
+        return n;
+    };
+    QStringList at;
+    for (int y : across)
+        at << QString::number(y);
+    QVERIFY2(distinct(across) == 3, qPrintable(QStringLiteral("lines across at ") + at.join(u' ')));
+    QCOMPARE(distinct(down), 3);
+    QVERIFY(across.size() <= 6 && down.size() <= 6); // one pixel or two each, not more
+}
+
+// A row centred or set to the right (\trqc, \trqr) stands there between the margins,
+// not at the left, where every row stood.
+void PageAsShownTest::rowsStandWhereTheirAlignmentPutsThem_data()
+{
+    QTest::addColumn<QByteArray>("alignment");
+    QTest::addColumn<double>("where"); // of the room left beside the row: 0 left, 1 right
+    QTest::newRow("left") << QByteArray("\\trql") << 0.0;
+    QTest::newRow("centred") << QByteArray("\\trqc") << 0.5;
+    QTest::newRow("right") << QByteArray("\\trqr") << 1.0;
+}
+
+void PageAsShownTest::rowsStandWhereTheirAlignmentPutsThem()
+{
+    QFETCH(QByteArray, alignment);
+    QFETCH(double, where);
+    const QByteArray line = "\\brdrs\\brdrw15";
+    auto box = showRtf("{\\rtf1\\ansi\\deff0" + Fonts + "\\fs24\\trowd\\trgaph0" + alignment + "\\clbrdrl" + line +
+                       "\\clbrdrr" + line + "\\cellx2880\\intbl one\\cell\\row\\pard after\\par}");
+    // The row alone, without the paragraph under it.
+    const QTextBlock after = box->document()->lastBlock();
+    box->document()->documentLayout()->blockBoundingRect(after);
+    const QImage image = shot(*box).copy(0, 0, box->viewport()->width(), int(after.layout()->position().y()));
+    const QList<int> down = darkLines(image, Qt::Vertical, 12);
+    QVERIFY(!down.isEmpty());
+    const int left = down.first(), right = down.last();
+    QVERIFY2(std::abs(right - left - 192) <= 3, qPrintable(QStringLiteral("%1 to %2").arg(left).arg(right)));
+    // The text's room: the viewport less the document's margins.
+    const qreal margin = box->document()->documentMargin();
+    const qreal room = box->viewport()->width() - 2 * margin - 192;
+    QVERIFY2(std::abs(left - (margin + where * room)) <= 4,
+             qPrintable(QStringLiteral("the row's left edge at %1, not %2").arg(left).arg(margin + where * room)));
 }
 
 QTEST_MAIN(PageAsShownTest)

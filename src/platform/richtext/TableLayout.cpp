@@ -52,8 +52,17 @@ qreal layOutRows(QTextTable& table, int firstRow, int lastRow, QPointF origin, q
                  const BlockLayouter& layOutBlock, Geometry& out, std::vector<qreal>* rowBottoms)
 {
     const QTextTableFormat format = table.format();
-    const qreal left = format.leftMargin() * scale;
-    const std::vector<qreal> edges = columnEdges(table, width - std::max<qreal>(0, left), scale);
+    const std::vector<qreal> edges = columnEdges(table, width - std::max<qreal>(0, format.leftMargin() * scale), scale);
+    // A centred or right-aligned table stands there between the margins instead of at
+    // its left margin, as far as it fits.
+    qreal left = format.leftMargin() * scale;
+    if (format.hasProperty(QTextFormat::BlockAlignment)) {
+        const qreal room = width - edges.back();
+        if (format.alignment() & Qt::AlignHCenter)
+            left = std::max<qreal>(left, room / 2);
+        else if (format.alignment() & Qt::AlignRight)
+            left = std::max(left, room);
+    }
     const int columns = table.columns();
     const int rows = lastRow - firstRow + 1;
 

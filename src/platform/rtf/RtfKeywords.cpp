@@ -67,7 +67,8 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     add(KwKind::Table, {
         {"intbl", Kw::InTbl}, {"cell", Kw::Cell}, {"row", Kw::Row}, {"nestcell", Kw::NestCell},
         {"nestrow", Kw::NestRow},
-        {"trowd", Kw::TRowD}, {"trleft", Kw::TrLeft}, {"trgaph", Kw::TrGaph}, {"cellx", Kw::CellX},
+        {"trowd", Kw::TRowD}, {"trleft", Kw::TrLeft},
+        {"trql", Kw::TrQl}, {"trqc", Kw::TrQc}, {"trqr", Kw::TrQr}, {"trgaph", Kw::TrGaph}, {"cellx", Kw::CellX},
         {"clcbpat", Kw::ClCbPat}, {"clcfpat", Kw::ClCfPat}, {"clshdng", Kw::ClShdng},
         {"clvertalt", Kw::ClVertalT}, {"clvertalc", Kw::ClVertalC}, {"clvertalb", Kw::ClVertalB},
         {"clpadl", Kw::ClPadL}, {"clpadt", Kw::ClPadT}, {"clpadr", Kw::ClPadR}, {"clpadb", Kw::ClPadB},
@@ -77,6 +78,8 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         {"trbrdrh", Kw::TrBrdr}, {"trbrdrv", Kw::TrBrdr},
         {"brdrt", Kw::ParaBrdr}, {"brdrl", Kw::ParaBrdr}, {"brdrb", Kw::ParaBrdr}, {"brdrr", Kw::ParaBrdr},
         {"box", Kw::ParaBrdr}, {"brdrbtw", Kw::ParaBrdr}, {"brdrbar", Kw::ParaBrdr},
+        // A cell's diagonal lines, not shown: their \brdrnone must not take the bottom line away.
+        {"cldglu", Kw::ParaBrdr}, {"cldgll", Kw::ParaBrdr},
         {"brdrw", Kw::BrdrW}, {"brdrcf", Kw::BrdrCf},
         {"brdrs", Kw::BrdrLine}, {"brdrth", Kw::BrdrLine}, {"brdrsh", Kw::BrdrLine}, {"brdrdb", Kw::BrdrLine},
         {"brdrdot", Kw::BrdrLine}, {"brdrdash", Kw::BrdrLine}, {"brdrhair", Kw::BrdrLine},

@@ -400,6 +400,8 @@ QTextTableFormat tableFormat(const RtfRowDefinition& row, int columns)
     format.setCellPadding(0);
     format.setMargin(0);
     format.setLeftMargin(pixels(row.left));
+    if (row.alignment != Qt::AlignLeft)
+        format.setAlignment(row.alignment);
     format.setBorder(row.border ? pixels(row.border->width) : 0);
     format.setBorderBrush(row.border && row.border->color.isValid() ? QBrush(row.border->color) : QBrush(Qt::black));
     format.setBorderStyle(row.border ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);

@@ -34,9 +34,10 @@ struct RtfCellDefinition {
 
 // A row as \trowd and the cell definitions after it define it.
 struct RtfRowDefinition {
-    int left = 0;                    // \trleft
-    int gap = 0;                     // \trgaph: half the room between two cells' text
-    std::optional<RtfBorder> border; // \trbrdr*: for cells without lines of their own
+    int left = 0;                            // \trleft
+    Qt::Alignment alignment = Qt::AlignLeft; // \trql, \trqc, \trqr: the row's place between the margins
+    int gap = 0;                             // \trgaph: half the room between two cells' text
+    std::optional<RtfBorder> border;         // \trbrdr*: for cells without lines of their own
     std::vector<RtfCellDefinition> cells;
 };
 

@@ -70,6 +70,9 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
         border_ = nullptr;
         break;
     case Kw::TrLeft: row.left = twips(); break;
+    case Kw::TrQl: row.alignment = Qt::AlignLeft; break;
+    case Kw::TrQc: row.alignment = Qt::AlignHCenter; break;
+    case Kw::TrQr: row.alignment = Qt::AlignRight; break;
     case Kw::TrGaph: row.gap = std::clamp(p, 0, MaxTwips); break;
     case Kw::CellX: {
         // The cell's shading: its pattern colour over its background by the shading's
@@ -118,7 +121,7 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
         else
             border_ = nullptr;
         break;
-    case Kw::ParaBrdr: border_ = nullptr; break; // a paragraph's border, not shown
+    case Kw::ParaBrdr: border_ = nullptr; break; // a paragraph's border or a cell's diagonal, not shown
     case Kw::BrdrLine:
         // A line without a width of its own is Word's thinnest, half a point.
         if (border_ && border_->width == 0)
