@@ -73,8 +73,8 @@ std::unique_ptr<RichTextBox> paragraphs()
     add(QTextBlockFormat(), QStringLiteral("Small capitals: "));
     QTextCharFormat smallCaps;
     smallCaps.setFontCapitalization(QFont::SmallCaps);
-    cursor.insertText(prose, smallCaps); // as wide on paper as on the screen
-    cursor.setCharFormat(QTextCharFormat());
+    cursor.insertText(QStringLiteral("Printing the Whole Document"), smallCaps); // as wide on paper as on the screen
+    cursor.insertText(QStringLiteral(" ") + prose, QTextCharFormat());
     QTextBlockFormat tabs;
     tabs.setTabPositions({QTextOption::Tab(120, QTextOption::LeftTab), QTextOption::Tab(300, QTextOption::RightTab),
                           QTextOption::Tab(400, QTextOption::CenterTab)});

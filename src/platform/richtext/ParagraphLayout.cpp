@@ -116,7 +116,10 @@ void makeSmallCapitals(QTextLayout& layout, const QTextBlock& block)
         const qreal points = format.hasProperty(QTextFormat::FontPointSize)
                                  ? format.fontPointSize()
                                  : block.document()->defaultFont().pointSizeF();
-        small.setFontPointSize(std::max<qreal>(1, points) * 0.7);
+        // 70 % in whole pixels of the screen, as Qt gives fonts there: the same size on
+        // paper then breaks lines where the screen does.
+        const qreal dpi = qt_defaultDpiY();
+        small.setFontPointSize(std::max<qreal>(1, std::round(std::max<qreal>(1, points) * dpi / 72 * 0.7)) * 72 / dpi);
         for (int i = start; i < end;) {
             const bool lower = text.at(i).isLower();
             int j = i + 1;
