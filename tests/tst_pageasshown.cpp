@@ -82,7 +82,7 @@ QList<int> darkLines(const QImage& image, Qt::Orientation orientation, int lengt
 }
 
 const QByteArray Fonts = "{\\fonttbl{\\f0\\fswiss DejaVu Sans;}{\\f1\\ftech\\fcharset2 Symbol;}"
-                         "{\\f2\\fnil\\fcharset2 Wingdings;}}";
+                         "{\\f2\\fnil\\fcharset2 Wingdings;}{\\f4\\froman Corvana Test Face;}}";
 
 } // namespace
 
@@ -113,6 +113,9 @@ void PageAsShownTest::symbolFontCharactersAreDrawn_data()
     QTest::newRow("an arrow of the Symbol font") << QByteArray("\\f1 \\'ae") << QChar(0x2192);
     QTest::newRow("a bullet of the Symbol font in Unicode") << QByteArray("\\f1 \\u-3913 ?") << QChar(0x2022);
     QTest::newRow("a Wingdings square") << QByteArray("\\f2 \\'a7") << QChar(0x25AA);
+    // The document's own font is not installed here: one that stands in for it draws.
+    QTest::newRow("a bullet in a document whose font is not installed")
+        << QByteArray("\\deff4\\f1 \\'b7") << QChar(0x2022);
 }
 
 void PageAsShownTest::symbolFontCharactersAreDrawn()

@@ -1,5 +1,8 @@
 #include "platform/rtf/RtfReaderPrivate.h"
 
+#include <QFontInfo>
+#include <QGuiApplication>
+
 #include <algorithm>
 
 // Character formatting: \plain, \b, \i, underlines, \f, \fs, colours, raised and
@@ -127,10 +130,14 @@ QTextCharFormat Reader::charFormat(const CharState& c) const
         // arrow, a Greek letter); the font of that name here may have other pictures at
         // those bytes and no glyph for the characters, and Qt lets no other font stand in
         // for a symbol font: the document's own font does.
+        // Qt takes a further family by its exact name, with no stand-in for a font that
+        // is not installed: the one the document's font resolves to here.
         if (isSymbolCoded(*font)) {
             const Font* text = fontFor(-1);
-            families << (text && !isSymbolCoded(*text) && !text->name.isEmpty() ? text->name
-                                                                                : QStringLiteral("sans-serif"));
+            QFont stand = QGuiApplication::font();
+            if (text && !isSymbolCoded(*text) && !text->name.isEmpty())
+                stand.setFamilies({text->name});
+            families << QFontInfo(stand).family();
         }
         f.setFontFamilies(families);
     }
