@@ -100,6 +100,8 @@ private slots:
     void everyEdgeOfATableIsDrawn();
     void rowsStandWhereTheirAlignmentPutsThem_data();
     void rowsStandWhereTheirAlignmentPutsThem();
+    void rowsHaveTheHeightsTheirWriterGave_data();
+    void rowsHaveTheHeightsTheirWriterGave();
 };
 
 // A character of a symbol font that the reader reads as the Unicode character it
@@ -257,6 +259,36 @@ void PageAsShownTest::rowsStandWhereTheirAlignmentPutsThem()
     const qreal room = box->viewport()->width() - 2 * margin - 192;
     QVERIFY2(std::abs(left - (margin + where * room)) <= 4,
              qPrintable(QStringLiteral("the row's left edge at %1, not %2").arg(left).arg(margin + where * room)));
+}
+
+// A row's height (\trrh): at least that much when positive, exactly that when negative,
+// whatever its text needs. Rows were as tall as their text.
+void PageAsShownTest::rowsHaveTheHeightsTheirWriterGave_data()
+{
+    QTest::addColumn<QByteArray>("height");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("least");
+    QTest::addColumn<int>("most");
+    QTest::newRow("at least half an inch") << QByteArray("\\trrh720") << QByteArray("one") << 47 << 49;
+    QTest::newRow("at least less than its line") << QByteArray("\\trrh60") << QByteArray("one") << 14 << 30;
+    QTest::newRow("exactly 15 points, with two lines")
+        << QByteArray("\\trrh-300") << QByteArray("one\\line two") << 19 << 21;
+    QTest::newRow("as its text needs") << QByteArray() << QByteArray("one\\line two") << 30 << 60;
+}
+
+void PageAsShownTest::rowsHaveTheHeightsTheirWriterGave()
+{
+    QFETCH(QByteArray, height);
+    QFETCH(QByteArray, text);
+    QFETCH(int, least);
+    QFETCH(int, most);
+    const QByteArray line = "\\brdrs\\brdrw15";
+    auto box = showRtf("{\\rtf1\\ansi\\deff0" + Fonts + "\\fs24\\trowd\\trgaph0" + height + "\\clbrdrt" + line +
+                       "\\clbrdrb" + line + "\\cellx2880\\intbl " + text + "\\cell\\row\\pard\\par}");
+    const QList<int> across = darkLines(shot(*box), Qt::Horizontal, 150);
+    QVERIFY(across.size() >= 2);
+    const int rowHeight = across.last() - across.first();
+    QVERIFY2(rowHeight >= least && rowHeight <= most, qPrintable(QStringLiteral("%1 pixels high").arg(rowHeight)));
 }
 
 QTEST_MAIN(PageAsShownTest)

@@ -89,6 +89,15 @@ qreal layOutRows(QTextTable& table, int firstRow, int lastRow, QPointF origin, q
             measured.push_back(std::move(m));
         }
     }
+    // A row's own height: the least it has, or all it has, however much its cells hold.
+    for (const Measured& m : measured) {
+        const QTextTableCellFormat cellFormat = m.cell.format().toTableCellFormat();
+        if (m.cell.rowSpan() > 1 || !cellFormat.hasProperty(RowHeightProperty))
+            continue;
+        const qreal height = cellFormat.doubleProperty(RowHeightProperty) * scale;
+        qreal& row = heights[std::size_t(m.cell.row() - firstRow)];
+        row = height < 0 ? -height : std::max(row, height);
+    }
     // A cell over several rows makes the last of them taller when they are too low for
     // it; cells that end higher up come first.
     std::vector<const Measured*> spanning;

@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QTextBlock>
+#include <QTextFormat>
 #include <QTextTableCell>
 
 #include <array>
@@ -45,6 +46,10 @@ std::optional<Band> bandOf(const QTextBlock& block);
 
 // The outermost table that holds `block`.
 QTextTable* outermostTable(const QTextBlock& block);
+
+// A cell's property: the height of its row in the screen's pixels, at least that when
+// positive, exactly its opposite when negative.
+inline constexpr int RowHeightProperty = QTextFormat::UserProperty + 0x103;
 
 // One side of a cell's border, its width in the screen's pixels.
 struct Border {

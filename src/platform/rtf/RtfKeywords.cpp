@@ -68,7 +68,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         {"intbl", Kw::InTbl}, {"cell", Kw::Cell}, {"row", Kw::Row}, {"nestcell", Kw::NestCell},
         {"nestrow", Kw::NestRow},
         {"trowd", Kw::TRowD}, {"trleft", Kw::TrLeft},
-        {"trql", Kw::TrQl}, {"trqc", Kw::TrQc}, {"trqr", Kw::TrQr}, {"trgaph", Kw::TrGaph}, {"cellx", Kw::CellX},
+        {"trql", Kw::TrQl}, {"trqc", Kw::TrQc}, {"trqr", Kw::TrQr}, {"trrh", Kw::TrRh}, {"trgaph", Kw::TrGaph}, {"cellx", Kw::CellX},
         {"clcbpat", Kw::ClCbPat}, {"clcfpat", Kw::ClCfPat}, {"clshdng", Kw::ClShdng},
         {"clvertalt", Kw::ClVertalT}, {"clvertalc", Kw::ClVertalC}, {"clvertalb", Kw::ClVertalB},
         {"clpadl", Kw::ClPadL}, {"clpadt", Kw::ClPadT}, {"clpadr", Kw::ClPadR}, {"clpadb", Kw::ClPadB},

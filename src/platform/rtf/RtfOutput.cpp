@@ -1,6 +1,7 @@
 #include "platform/rtf/RtfOutput.h"
 
 #include "platform/richtext/PlainText.h"
+#include "platform/richtext/TableLayout.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -428,6 +429,8 @@ QTextTableCellFormat cellFormat(const RtfRowDefinition& row, const RtfCellDefini
     format.setRightPadding(pixels(row.gap));
     format.setTopPadding(0);
     format.setBottomPadding(0);
+    if (row.height != 0)
+        format.setProperty(TableLayout::RowHeightProperty, pixels(row.height));
     if (!cell)
         return format;
     const auto& pad = cell->padding;

@@ -37,6 +37,7 @@ struct RtfRowDefinition {
     int left = 0;                            // \trleft
     Qt::Alignment alignment = Qt::AlignLeft; // \trql, \trqc, \trqr: the row's place between the margins
     int gap = 0;                             // \trgaph: half the room between two cells' text
+    int height = 0;                          // \trrh, twips: at least that when > 0, exactly -height when < 0
     std::optional<RtfBorder> border;         // \trbrdr*: for cells without lines of their own
     std::vector<RtfCellDefinition> cells;
 };

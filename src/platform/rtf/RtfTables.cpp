@@ -73,6 +73,7 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
     case Kw::TrQl: row.alignment = Qt::AlignLeft; break;
     case Kw::TrQc: row.alignment = Qt::AlignHCenter; break;
     case Kw::TrQr: row.alignment = Qt::AlignRight; break;
+    case Kw::TrRh: row.height = twips(); break;
     case Kw::TrGaph: row.gap = std::clamp(p, 0, MaxTwips); break;
     case Kw::CellX: {
         // The cell's shading: its pattern colour over its background by the shading's
