@@ -101,12 +101,14 @@ constexpr int SmallCapitalsProperty = QTextFormat::UserProperty + 0x102; // mark
 void makeSmallCapitals(QTextLayout& layout, const QTextBlock& block)
 {
     QList<QTextLayout::FormatRange> ranges;
-    const QString text = block.text();
+    QString text; // taken only for a paragraph that has small capitals
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QTextCharFormat format = fragment.charFormat();
         if (format.fontCapitalization() != QFont::SmallCaps)
             continue;
+        if (text.isNull())
+            text = block.text();
         const int start = fragment.position() - block.position();
         const int end = std::min<int>(start + fragment.length(), int(text.size()));
         QTextCharFormat capitals;
