@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -68,6 +69,12 @@ std::unique_ptr<RichTextBox> paragraphs()
     hanging.setLeftMargin(60);
     hanging.setTextIndent(-45);
     add(hanging, prose);
+    add(hanging, QStringLiteral("12.\t") + prose); // a list item: its tab goes to the indent
+    add(QTextBlockFormat(), QStringLiteral("Small capitals: "));
+    QTextCharFormat smallCaps;
+    smallCaps.setFontCapitalization(QFont::SmallCaps);
+    cursor.insertText(QStringLiteral("Printing the Whole Document"), smallCaps); // as wide on paper as on the screen
+    cursor.insertText(QStringLiteral(" ") + prose, QTextCharFormat());
     QTextBlockFormat tabs;
     tabs.setTabPositions({QTextOption::Tab(120, QTextOption::LeftTab), QTextOption::Tab(300, QTextOption::RightTab),
                           QTextOption::Tab(400, QTextOption::CenterTab)});
@@ -149,6 +156,8 @@ private slots:
     void paragraphsBreakIntoTheSameLinesOnScreenAndPaper_data();
     void paragraphsBreakIntoTheSameLinesOnScreenAndPaper();
     void theDocumentKeepsItsPaintDeviceAfterAPrinterLayout();
+    void theFirstTabOfAHangingLineGoesToTheIndent_data();
+    void theFirstTabOfAHangingLineGoesToTheIndent();
 };
 
 void ParagraphLayoutTest::paragraphsBreakIntoTheSameLinesOnScreenAndPaper_data()
@@ -254,6 +263,75 @@ void ParagraphLayoutTest::theDocumentKeepsItsPaintDeviceAfterAPrinterLayout()
     for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
         after.append(doc->documentLayout()->blockBoundingRect(b));
     QCOMPARE(after, before);
+}
+
+// A paragraph whose first line starts left of its indent, as a list item's does: its
+// first tab goes to the indent unless a tab stop of its own comes first. The text after
+// a list's number used to start at the next default tab stop instead.
+void ParagraphLayoutTest::theFirstTabOfAHangingLineGoesToTheIndent_data()
+{
+    QTest::addColumn<qreal>("left");
+    QTest::addColumn<qreal>("firstLine");
+    QTest::addColumn<QList<qreal>>("stops");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<qreal>("textAt");     // where the text after the tab starts, from the paragraph's edge
+    QTest::addColumn<bool>("defaultStop"); // true: at a default stop past the marker, wherever that is
+
+    // \li720\fi-360, as a list item: the number at 24 pixels, its text at 48.
+    QTest::newRow("a list item") << qreal(48) << qreal(-24) << QList<qreal>{} << QStringLiteral("1.") << qreal(48)
+                                 << false;
+    QTest::newRow("a number at the paragraph's edge")
+        << qreal(0) << qreal(-36) << QList<qreal>{} << QStringLiteral("iv.") << qreal(0) << false;
+    QTest::newRow("a stop of its own before the indent")
+        << qreal(96) << qreal(-72) << QList<qreal>{60} << QStringLiteral("a)") << qreal(60) << false;
+    QTest::newRow("stops of its own only after the indent")
+        << qreal(48) << qreal(-24) << QList<qreal>{200} << QStringLiteral("1.") << qreal(48) << false;
+    QTest::newRow("a number wider than the hanging room")
+        << qreal(30) << qreal(-10) << QList<qreal>{} << QStringLiteral("Article 12.") << qreal(0) << true;
+    QTest::newRow("no hanging: default stops")
+        << qreal(48) << qreal(0) << QList<qreal>{} << QStringLiteral("1.") << qreal(0) << true;
+}
+
+void ParagraphLayoutTest::theFirstTabOfAHangingLineGoesToTheIndent()
+{
+    QFETCH(qreal, left);
+    QFETCH(qreal, firstLine);
+    QFETCH(QList<qreal>, stops);
+    QFETCH(QString, marker);
+    QFETCH(qreal, textAt);
+    QFETCH(bool, defaultStop);
+    auto box = std::make_unique<RichTextBox>();
+    box->document()->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    box->resize(600, 200);
+    box->show();
+    QTextDocument* doc = box->document();
+    QTextBlockFormat format;
+    format.setLeftMargin(left);
+    format.setTextIndent(firstLine);
+    QList<QTextOption::Tab> tabs;
+    for (qreal stop : stops)
+        tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+    format.setTabPositions(tabs);
+    QTextCursor cursor(doc);
+    cursor.setBlockFormat(format);
+    cursor.insertText(marker + QStringLiteral("\tItem text"));
+    QApplication::processEvents();
+    const QTextBlock block = doc->firstBlock();
+    doc->documentLayout()->blockBoundingRect(block);
+    const QTextLine line = block.layout()->lineAt(0);
+    const qreal numberEnds = line.cursorToX(int(marker.size()));
+    const qreal text = line.cursorToX(int(marker.size()) + 1);
+    QVERIFY2(std::abs(line.x() - (left + firstLine)) < 0.01, qPrintable(QString::number(line.x())));
+    if (defaultStop) {
+        // The default stops, every tabStopDistance from where the line starts.
+        const qreal distance = doc->defaultTextOption().tabStopDistance();
+        const qreal expected = line.x() + (std::floor((numberEnds - line.x()) / distance) + 1) * distance;
+        QVERIFY2(std::abs(text - expected) < 0.5,
+                 qPrintable(QStringLiteral("text at %1, the default stop at %2").arg(text).arg(expected)));
+    } else {
+        QVERIFY2(std::abs(text - textAt) < 0.5,
+                 qPrintable(QStringLiteral("text at %1, not at %2").arg(text).arg(textAt)));
+    }
 }
 
 QTEST_MAIN(ParagraphLayoutTest)

@@ -341,6 +341,9 @@ private slots:
     void tabStopsPrintWhereTheScreenHasThem();
     void tablesPrintInTheirColumnsWithNoRowSplitAcrossPages();
     void aRowTallerThanAPageIsSplitAndPrintedOnce();
+    void smallCapitalsPrintAsTheScreenShowsThem();
+    void dotLeadersPrintBetweenATitleAndItsPage_data();
+    void dotLeadersPrintBetweenATitleAndItsPage();
 
 private:
     QTemporaryDir dir_;
@@ -1084,6 +1087,82 @@ void tst_print::aRowTallerThanAPageIsSplitAndPrintedOnce()
     for (const PdfPage& page : pages)
         for (const PdfWord& w : page.words)
             QVERIFY2(w.yMin >= OneInch - 1 && w.yMax <= page.height - OneInch + 1, qPrintable(w.text));
+}
+
+// Small capitals print at the size the screen gives them against the capitals beside
+// them. They printed about a point and a half high: "SMALL CAPS" came out as "S C".
+void tst_print::smallCapitalsPrintAsTheScreenShowsThem()
+{
+    if (!havePoppler())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    auto box = textBox(QString());
+    box->setTextRTF(QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\fs28 CAPITAL "
+                               "{\\scaps small} CAPITAL\\par}"));
+    box->show();
+    QApplication::processEvents();
+    const QString path = pdf("smallcaps");
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
+    const std::vector<PdfPage> pages = pdfWords(path);
+    QCOMPARE(pages.size(), size_t(1));
+    QCOMPARE(allWords(pages).size(), 3);
+    const PdfWord& capital = pages[0].words[0];
+    const PdfWord& small = pages[0].words[1];
+    QCOMPARE(small.text.toUpper(), QStringLiteral("SMALL"));
+    const double ratio = (small.yMax - small.yMin) / (capital.yMax - capital.yMin);
+    // Qt makes small capitals 70 % of the font's size.
+    QVERIFY2(ratio >= 0.69 && ratio < 0.95,
+             qPrintable(QStringLiteral("small capitals %1 of a capital's height").arg(ratio)));
+    // And as wide on paper as on the screen, against the line.
+    QVERIFY2(small.xMax - small.xMin > 0.3 * (capital.xMax - capital.xMin),
+             qPrintable(QString::number(small.xMax - small.xMin)));
+}
+
+void tst_print::dotLeadersPrintBetweenATitleAndItsPage_data()
+{
+    QTest::addColumn<QByteArray>("paragraph");
+    QTest::newRow("a right-aligned stop") << QByteArray("\\pard\\tqr\\tldot\\tx8640 Introduction\\tab 12\\par");
+    QTest::newRow("an entry indented, its stop from the paragraph's edge")
+        << QByteArray("\\pard\\li720\\tqr\\tldot\\tx8640 Introduction\\tab 12\\par");
+    QTest::newRow("a left stop") << QByteArray("\\pard\\tldot\\tx7200 Introduction\\tab 12\\par");
+}
+
+// A table of contents keeps its dots: a dot leader prints between a title and its page
+// number, filling the room between them. None printed.
+void tst_print::dotLeadersPrintBetweenATitleAndItsPage()
+{
+    if (!havePoppler())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QFETCH(QByteArray, paragraph);
+    auto box = textBox(QString());
+    box->setTextRTF("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\fs24 " + paragraph + "}");
+    box->show();
+    QApplication::processEvents();
+    const QString path = pdf("leaders");
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
+    const std::vector<PdfPage> pages = pdfWords(path);
+    QCOMPARE(pages.size(), size_t(1));
+    const PdfWord* title = findWord(pages[0], QStringLiteral("Introduction"));
+    const PdfWord* page = findWord(pages[0], QStringLiteral("12"));
+    QVERIFY(title && page);
+    QVERIFY2(page->xMin - title->xMax > 2 * OneInch, qPrintable(QString::number(page->xMin - title->xMax)));
+    double dotted = 0;
+    for (const PdfWord& w : pages[0].words) {
+        static const QRegularExpression dots(QStringLiteral("^\\.+$"));
+        if (!dots.match(w.text).hasMatch())
+            continue;
+        QVERIFY2(w.xMin >= title->xMax - 0.5 && w.xMax <= page->xMin + 0.5,
+                 qPrintable(QStringLiteral("dots from %1 to %2").arg(w.xMin).arg(w.xMax)));
+        QVERIFY(std::abs(w.yMax - title->yMax) < 2);
+        dotted += w.xMax - w.xMin;
+    }
+    QVERIFY2(dotted > 0.8 * (page->xMin - title->xMax),
+             qPrintable(QStringLiteral("%1 pt of dots in %2 pt").arg(dotted).arg(page->xMin - title->xMax)));
+    // The page number stands at its stop, six inches from the paragraph's edge, or five.
+    const double stop = paragraph.contains("tqr") ? 6 * OneInch : 5 * OneInch;
+    if (paragraph.contains("tqr"))
+        QVERIFY2(std::abs(page->xMax - OneInch - stop) < 2, qPrintable(QString::number(page->xMax - OneInch)));
+    else
+        QVERIFY2(std::abs(page->xMin - OneInch - stop) < 2, qPrintable(QString::number(page->xMin - OneInch)));
 }
 
 QTEST_MAIN(tst_print)

@@ -66,6 +66,8 @@ private slots:
     void readingReplacesTheWholeDocument();
     void brokenInputLoadsAsFarAsItGoes_data();
     void brokenInputLoadsAsFarAsItGoes();
+    void listMarkersAreMadeWhereTheWriterGaveNone_data();
+    void listMarkersAreMadeWhereTheWriterGaveNone();
 };
 
 void TestRtf::textIsReadAsShown_data()
@@ -197,8 +199,8 @@ void TestRtf::textIsReadAsShown_data()
     QTest::newRow("list text is the marker")
         << QByteArray("{\\rtf1 {\\listtext\\'95\\tab}one\\par{\\pntext 2.\\tab}two\\par}")
         << QString::fromUtf8("•\tone\n2.\ttwo");
-    QTest::newRow("old numbering definitions left out")
-        << QByteArray("{\\rtf1{\\*\\pn\\pnlvlblt{\\pntxtb x}}item}") << "item";
+    QTest::newRow("old numbering without a marker of the writer's gives its own")
+        << QByteArray("{\\rtf1{\\*\\pn\\pnlvlblt{\\pntxtb x}}item}") << "x\titem";
     QTest::newRow("bookmarks left out") << QByteArray("{\\rtf1 a{\\*\\bkmkstart m}b{\\*\\bkmkend m}c}") << "abc";
     QTest::newRow("unicode alternative preferred") << QByteArray("{\\rtf1{\\upr{ansi}{\\*\\ud{uni}}}}") << "uni";
     QTest::newRow("a picture that cannot be drawn keeps its place")
@@ -469,6 +471,66 @@ void TestRtf::brokenInputLoadsAsFarAsItGoes_data()
 }
 
 void TestRtf::brokenInputLoadsAsFarAsItGoes()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QCOMPARE(read(rtf), text);
+}
+
+// A list paragraph whose \listtext (or \pntext) is missing, or holds nothing but blanks
+// as some writers leave it, is numbered from the list table or the older {\pn} group;
+// a marker the writer gave stays as it is. The blank \listtext used to hide the number.
+void TestRtf::listMarkersAreMadeWhereTheWriterGaveNone_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+
+    const QByteArray lists = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}{\\f1\\fcharset2 Symbol;}}"
+                             "{\\*\\listtable{\\list\\listtemplateid1"
+                             "{\\listlevel\\levelnfc0\\levelstartat1\\levelfollow0{\\leveltext\\'02\\'00.;}"
+                             "{\\levelnumbers\\'01;}}"
+                             "{\\listlevel\\levelnfc4\\levelstartat1\\levelfollow0{\\leveltext\\'02\\'01);}"
+                             "{\\levelnumbers\\'01;}}\\listid7}"
+                             "{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}}\\listid8}}"
+                             "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+                             "{\\listoverride\\listid8\\listoverridecount0\\ls2}}";
+    QTest::newRow("blank list texts")
+        << lists + "{\\listtext\\tab}\\pard\\ls1\\fi-360\\li720 one\\par{\\listtext\\tab}two\\par"
+                   "{\\listtext \\tab}three\\par}"
+        << "1.\tone\n2.\ttwo\n3.\tthree";
+    QTest::newRow("empty list texts and levels")
+        << lists + "{\\listtext}\\pard\\ls1 one\\par{\\listtext\\tab}\\pard\\ls1\\ilvl1 sub\\par"
+                   "{\\listtext\\tab}\\pard\\ls1\\ilvl0 two\\par}"
+        << "1.\tone\na)\tsub\n2.\ttwo";
+    QTest::newRow("a bullet list with blank texts")
+        << lists + "{\\listtext\\tab}\\pard\\ls2 one\\par}" << QString::fromUtf8("\u2022\tone");
+    QTest::newRow("the writer's own markers stay, and count")
+        << lists + "{\\listtext 7.\\tab}\\pard\\ls1 one\\par{\\listtext\\tab}\\pard\\ls1 two\\par}"
+        << "7.\tone\n2.\ttwo";
+    QTest::newRow("an item of nothing but its blank list text")
+        << lists + "{\\listtext\\tab}\\pard\\ls1\\par{\\listtext\\tab}\\pard\\ls1 two\\par}"
+        << "1.\t\n2.\ttwo";
+    QTest::newRow("blanks where no list can number them stay")
+        << QByteArray("{\\rtf1 {\\listtext\\tab}one\\par}") << "\tone";
+    QTest::newRow("the older lists number from their group")
+        << QByteArray("{\\rtf1\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}one\\par"
+                      "\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}two\\par}")
+        << "1.\tone\n2.\ttwo";
+    QTest::newRow("the older lists start again after an unnumbered paragraph")
+        << QByteArray("{\\rtf1\\pard{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart3{\\pntxtb (}{\\pntxta )}}one\\par"
+                      "\\pard plain\\par\\pard{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart3{\\pntxtb (}{\\pntxta )}}two\\par}")
+        << "(III)\tone\nplain\n(III)\ttwo";
+    QTest::newRow("an older bullet in the Symbol font")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}{\\f1\\fcharset2 Symbol;}}"
+                      "\\pard{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb \\'b7}}one\\par}")
+        << QString::fromUtf8("\u2022\tone");
+    QTest::newRow("the older lists keep the writer's text")
+        << QByteArray("{\\rtf1{\\pntext a)\\tab}\\pard{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxta )}}one\\par"
+                      "\\pard{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxta )}}two\\par}")
+        << "a)\tone\nb)\ttwo";
+}
+
+void TestRtf::listMarkersAreMadeWhereTheWriterGaveNone()
 {
     QFETCH(QByteArray, rtf);
     QFETCH(QString, text);

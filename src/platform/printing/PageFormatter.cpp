@@ -141,8 +141,11 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
                 full = true;
                 break;
             }
-            if (painter)
-                line.draw(painter, QPointF(rect.left(), rect.top() + top));
+            if (painter) {
+                const QPointF origin(rect.left(), rect.top() + top);
+                line.draw(painter, origin);
+                ParagraphLayout::drawLeaders(*painter, layout, line, block, origin);
+            }
             pageHasLine = true;
         }
         if (full)
@@ -173,6 +176,7 @@ PageFormatter::BandOnPage PageFormatter::placeBand(const TableLayout::Band& band
 
     struct Line {
         const QTextLayout* layout;
+        QTextBlock block;
         QTextLine line;
         QPointF origin; // of its paragraph, in the band
         int position;   // of its first character
@@ -185,8 +189,8 @@ PageFormatter::BandOnPage PageFormatter::placeBand(const TableLayout::Band& band
         for (int l = 0; l < layout->lineCount(); ++l) {
             const QTextLine line = layout->lineAt(l);
             const double top = placed.position.y() + line.y();
-            lines.push_back(
-                {layout, line, placed.position, placed.block.position() + line.textStart(), top, top + line.height()});
+            lines.push_back({layout, placed.block, line, placed.position, placed.block.position() + line.textStart(),
+                             top, top + line.height()});
         }
     }
 
@@ -244,8 +248,10 @@ PageFormatter::BandOnPage PageFormatter::placeBand(const TableLayout::Band& band
         const QRectF visible(-rect.width(), from, 3 * rect.width(), to - from);
         TableLayout::drawBackgrounds(*painter, geometry, visible);
         for (const Line& l : lines) {
-            if (l.top >= from && l.top < to)
+            if (l.top >= from && l.top < to) {
                 l.line.draw(painter, l.origin);
+                ParagraphLayout::drawLeaders(*painter, *l.layout, l.line, l.block, l.origin);
+            }
         }
         TableLayout::drawBorders(*painter, geometry, scale, visible);
         painter->restore();

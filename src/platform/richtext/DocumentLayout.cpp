@@ -68,7 +68,26 @@ qreal DocumentLayout::availableWidth() const
 {
     if (width_ <= 0)
         return unboundedWidth;
-    return std::max<qreal>(1, width_ - 2 * document()->documentMargin());
+    return std::max<qreal>(1, width_ - 2 * document()->documentMargin() - overhang_);
+}
+
+qreal DocumentLayout::overhangOf(const QTextDocument& document)
+{
+    // The document's formats, not its blocks: a few hundred at most, however long it is.
+    qreal most = 0;
+    for (const QTextFormat& format : document.allFormats()) {
+        if (format.isBlockFormat()) {
+            const QTextBlockFormat block = format.toBlockFormat();
+            if (block.layoutDirection() == Qt::RightToLeft)
+                continue;
+            const qreal left = block.leftMargin() + block.indent() * document.indentWidth();
+            most = std::max(most, -std::min(left, left + block.textIndent()));
+        } else if (format.isTableFormat()) {
+            most = std::max(most, -format.toTableFormat().leftMargin());
+        }
+    }
+    // No more than an inch: an indent out of all reason leaves the text its room.
+    return std::clamp<qreal>(most, 0, 96);
 }
 
 qreal DocumentLayout::blockTop(const QTextBlock& block) const
@@ -208,9 +227,8 @@ TableLayout::Geometry DocumentLayout::layOutBand(const TableLayout::Band& band, 
         cached_.push_back(number);
         return height;
     };
-    const qreal margin = document()->documentMargin();
     TableLayout::Geometry geometry =
-        TableLayout::layOut(band, {QPointF(margin, blockTop(band.first)), availableWidth(), 1.0}, layOutBlock);
+        TableLayout::layOut(band, {QPointF(textLeft(), blockTop(band.first)), availableWidth(), 1.0}, layOutBlock);
     for (const TableLayout::Placed& placed : geometry.blocks)
         placed.block.layout()->setPosition(placed.position);
     if (storeBandHeight(band, ceilPixels(geometry.height)))
@@ -354,7 +372,7 @@ void DocumentLayout::ensureLaidOut(const QTextBlock& block) const
                                       Qt::QueuedConnection);
         }
     }
-    tl->setPosition(QPointF(document()->documentMargin(), blockTop(block)));
+    tl->setPosition(QPointF(textLeft(), blockTop(block)));
 }
 
 void DocumentLayout::heightChangedOutsideEdit() const
@@ -477,6 +495,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 
     if (wholeRelayout || !heightsValid_) {
         width_ = doc->pageSize().width();
+        overhang_ = overhangOf(*doc);
         ++generation_;
         releaseAllLines();
         rewrapTimer_.stop();
@@ -712,6 +731,13 @@ void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, c
     const QPen oldPen = painter->pen();
     painter->setPen(context.palette.color(QPalette::Text));
     tl->draw(painter, QPointF(), selections, clip);
+    if (format.hasProperty(ParagraphLayout::TabLeadersProperty)) {
+        for (int i = 0; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            if (line.rect().translated(tl->position()).intersects(clip))
+                ParagraphLayout::drawLeaders(*painter, *tl, line, block, tl->position());
+        }
+    }
     const int cursor = context.cursorPosition;
     if ((cursor >= blockPos && cursor < blockPos + blockLen) || (cursor < -1 && !tl->preeditAreaText().isEmpty())) {
         // Inside pre-edit text the position counts from the start of that text.
@@ -855,7 +881,7 @@ QRectF DocumentLayout::frameBoundingRect(QTextFrame* frame) const
     if (!first.isValid() || !last.isValid())
         return {};
     const qreal top = blockTop(first);
-    return {document()->documentMargin(), top, availableWidth(), blockTop(last) + last.lineCount() - top};
+    return {textLeft(), top, availableWidth(), blockTop(last) + last.lineCount() - top};
 }
 
 QRectF DocumentLayout::blockBoundingRect(const QTextBlock& block) const

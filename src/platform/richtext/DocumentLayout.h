@@ -112,6 +112,11 @@ private:
     };
 
     qreal availableWidth() const;
+    // Where every block's lines are placed from: the document's margin, and room left of
+    // it for text that stands left of its paragraph (a list's number at a negative
+    // indent, a table moved out into the margin).
+    qreal textLeft() const { return document()->documentMargin() + overhang_; }
+    static qreal overhangOf(const QTextDocument& document);
     qreal blockTop(const QTextBlock& block) const;
     QTextBlock blockAtY(qreal y) const;
     int totalHeight() const;
@@ -165,7 +170,8 @@ private:
     int exactState() const { return 2 * generation_; }
 
     int cursorWidth_ = 1;
-    qreal width_ = 0; // the page width lines wrap at; 0 until the control is sized
+    qreal width_ = 0;    // the page width lines wrap at; 0 until the control is sized
+    qreal overhang_ = 0; // see textLeft(); found again when the whole document is replaced
     bool heightsValid_ = false;
     int generation_ = 1; // advances with every change of width or of the whole layout
     int blockCount_ = 1;

@@ -3,7 +3,9 @@
 #include "platform/system/Twips.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -12,7 +14,133 @@
 #include <algorithm>
 #include <cmath>
 
+// Qt's own resolution for the screen: tab stops in the screen's pixels go to a device's
+// pixels by that device's resolution over this one.
+Q_GUI_EXPORT int qt_defaultDpiY();
+
 namespace ParagraphLayout {
+
+namespace {
+
+struct TabStops {
+    QList<QTextOption::Tab> tabs; // in the screen's pixels
+    QString leaders;              // one for each of the tabs
+};
+
+// The paragraph's tab stops as its lines are laid out with them. A document's stops are
+// measured from the paragraph's edge, whatever its indents; Qt measures from where each
+// line starts: from the first line's start, which most tabs stand in.
+TabStops tabStopsOf(const QTextBlockFormat& format, Qt::LayoutDirection direction, qreal indentPixels)
+{
+    TabStops stops{format.tabPositions(), format.stringProperty(TabLeadersProperty)};
+    stops.leaders.resize(stops.tabs.size(), NoLeader);
+    if (direction == Qt::RightToLeft)
+        return stops;
+    const qreal indent = format.leftMargin() + indentPixels;
+    const qreal firstLine = indent + format.textIndent();
+    for (QTextOption::Tab& tab : stops.tabs)
+        tab.position -= firstLine;
+    if (format.textIndent() < 0) {
+        // A first line that starts left of the paragraph's indent (a hanging indent, as
+        // lists have) has a stop at that indent: the tab after a number goes there
+        // unless a stop of the paragraph's own comes before it.
+        const qreal hanging = indent - firstLine;
+        qsizetype at = 0;
+        while (at < stops.tabs.size() && stops.tabs[at].position < hanging)
+            ++at;
+        if (at == stops.tabs.size() || stops.tabs[at].position != hanging) {
+            stops.tabs.insert(at, QTextOption::Tab(hanging, QTextOption::LeftTab));
+            stops.leaders.insert(at, NoLeader);
+        }
+    }
+    return stops;
+}
+
+QTextCharFormat formatAt(const QTextBlock& block, int inBlock)
+{
+    const int at = block.position() + inBlock;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (at >= fragment.position() && at < fragment.position() + fragment.length())
+            return fragment.charFormat();
+    }
+    return block.charFormat();
+}
+
+// Fills the room from `from` to `to` on the baseline with the leader, in the font of the
+// tab it stands for.
+void drawLeader(QPainter& painter, QChar leader, const QTextCharFormat& format, qreal from, qreal to, qreal baseline,
+                qreal gridOrigin)
+{
+    painter.setFont(format.font());
+    if (format.foreground().style() != Qt::NoBrush)
+        painter.setPen(format.foreground().color());
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    if (leader == LineLeader || leader == ThickLineLeader) {
+        // At least a pixel of the device, however fine the font's own line.
+        const qreal thickness = std::max<qreal>(1, metrics.lineWidth()) * (leader == ThickLineLeader ? 2 : 1);
+        painter.fillRect(QRectF(from, baseline + metrics.underlinePos(), to - from, thickness), painter.pen().color());
+        return;
+    }
+    const qreal step = metrics.horizontalAdvance(leader);
+    if (step <= 0)
+        return;
+    // On a grid from the line's origin, so that the leaders of lines one under another
+    // stand in columns; half a leader's room free at each end.
+    const qreal first = gridOrigin + std::ceil((from - gridOrigin + step / 2) / step) * step;
+    const int count = int(std::floor((to - step / 2 - first) / step));
+    if (count > 0)
+        painter.drawText(QPointF(first, baseline), QString(count, leader));
+}
+
+// Qt's small capitals come out at the screen's resolution on any other device (a
+// printer's are a twelfth of their size): they are made here as Qt makes them, on every
+// device alike, lower-case letters as capitals of 70 % the size.
+constexpr int SmallCapitalsProperty = QTextFormat::UserProperty + 0x102; // marks the ranges made here
+
+void makeSmallCapitals(QTextLayout& layout, const QTextBlock& block)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    QString text; // taken only for a paragraph that has small capitals
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        if (format.fontCapitalization() != QFont::SmallCaps)
+            continue;
+        if (text.isNull())
+            text = block.text();
+        const int start = fragment.position() - block.position();
+        const int end = std::min<int>(start + fragment.length(), int(text.size()));
+        QTextCharFormat capitals;
+        capitals.setFontCapitalization(QFont::AllUppercase);
+        capitals.setProperty(SmallCapitalsProperty, true);
+        QTextCharFormat small = capitals;
+        const qreal points = format.hasProperty(QTextFormat::FontPointSize)
+                                 ? format.fontPointSize()
+                                 : block.document()->defaultFont().pointSizeF();
+        // 70 % in whole pixels of the screen, as Qt gives fonts there: the same size on
+        // paper then breaks lines where the screen does.
+        const qreal dpi = qt_defaultDpiY();
+        small.setFontPointSize(std::max<qreal>(1, std::round(std::max<qreal>(1, points) * dpi / 72 * 0.7)) * 72 / dpi);
+        for (int i = start; i < end;) {
+            const bool lower = text.at(i).isLower();
+            int j = i + 1;
+            while (j < end && text.at(j).isLower() == lower)
+                ++j;
+            ranges.append({i, j - i, lower ? small : capitals});
+            i = j;
+        }
+    }
+    // Other ranges (an input method's for its pre-edit text) stay.
+    QList<QTextLayout::FormatRange> kept = layout.formats();
+    const auto before = kept.size();
+    kept.removeIf([](const QTextLayout::FormatRange& r) { return r.format.hasProperty(SmallCapitalsProperty); });
+    if (ranges.isEmpty() && kept.size() == before)
+        return;
+    layout.setFormats(kept + ranges);
+}
+
+} // namespace
 
 qreal layOut(QTextLayout& layout, const QTextBlock& block, const Room& room)
 {
@@ -26,15 +154,17 @@ qreal layOut(QTextLayout& layout, const QTextBlock& block, const Room& room)
         alignment = format.alignment();
     option.setAlignment(QStyle::visualAlignment(direction, alignment));
     // Tab stops stay in the screen's pixels: Qt takes them to the device's itself.
-    const QList<QTextOption::Tab> tabs = format.tabPositions();
+    const qreal indentPixels = format.indent() * block.document()->indentWidth();
+    const QList<QTextOption::Tab> tabs = tabStopsOf(format, direction, indentPixels).tabs;
     if (!tabs.isEmpty())
         option.setTabs(tabs);
     if (format.nonBreakableLines() || !room.wraps)
         option.setWrapMode(QTextOption::ManualWrap);
     layout.setTextOption(option);
+    makeSmallCapitals(layout, block);
 
     const qreal scale = room.scale;
-    const qreal indent = format.indent() * block.document()->indentWidth() * scale;
+    const qreal indent = indentPixels * scale;
     const qreal left = format.leftMargin() * scale + (direction == Qt::RightToLeft ? 0 : indent);
     const qreal right = format.rightMargin() * scale + (direction == Qt::RightToLeft ? indent : 0);
     const qreal lineWidth = std::max<qreal>(1, room.width - left - right);
@@ -59,6 +189,44 @@ qreal layOut(QTextLayout& layout, const QTextBlock& block, const Room& room)
     }
     layout.endLayout();
     return y + format.bottomMargin() * scale;
+}
+
+void drawLeaders(QPainter& painter, const QTextLayout& layout, const QTextLine& line, const QTextBlock& block,
+                 const QPointF& origin)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    const Qt::LayoutDirection direction = block.textDirection();
+    if (!format.hasProperty(TabLeadersProperty) || direction == Qt::RightToLeft)
+        return;
+    // A block's layout keeps no text of its own; pre-edit text is not the block's either.
+    const QString text = block.text();
+    if (!layout.preeditAreaText().isEmpty())
+        return;
+    const int end = line.textStart() + line.textLength();
+    qsizetype tab = text.indexOf(u'\t', line.textStart());
+    if (tab < 0 || tab >= end)
+        return;
+    const TabStops stops = tabStopsOf(format, direction, format.indent() * block.document()->indentWidth());
+    const QPaintDevice* device = block.document()->documentLayout()->paintDevice();
+    const qreal toDevice = device ? device->logicalDpiY() / qreal(qt_defaultDpiY()) : 1.0;
+    // Qt finds a tab's stop from where the line's text starts, alignment and all; it
+    // gives no place left of the paragraph's edge, where a hanging line may start.
+    const qreal lineStart = line.x() < 0 ? line.x() : line.cursorToX(line.textStart());
+    painter.save();
+    for (; tab >= 0 && tab < end; tab = text.indexOf(u'\t', tab + 1)) {
+        const qreal from = line.cursorToX(int(tab)), to = line.cursorToX(int(tab) + 1);
+        if (to - from < 1)
+            continue;
+        // The stop Qt took: the first beyond where the tab begins.
+        qsizetype stop = 0;
+        while (stop < stops.tabs.size() && stops.tabs[stop].position * toDevice <= from - lineStart)
+            ++stop;
+        if (stop == stops.tabs.size() || stops.leaders[stop] == NoLeader)
+            continue;
+        drawLeader(painter, stops.leaders[stop], formatAt(block, int(tab)), origin.x() + from, origin.x() + to,
+                   origin.y() + line.y() + line.ascent(), origin.x());
+    }
+    painter.restore();
 }
 
 qreal heightOf(const QTextLayout& layout, const QTextBlock& block, qreal scale)

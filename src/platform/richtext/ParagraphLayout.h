@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QChar>
 #include <QPointer>
+#include <QTextFormat>
 #include <QtGlobal>
 
 class QAbstractTextDocumentLayout;
 class QPaintDevice;
+class QPainter;
+class QPointF;
 class QTextBlock;
 class QTextDocument;
 class QTextLayout;
+class QTextLine;
 
 // How the editor breaks a paragraph into lines, on the screen and on paper alike: the
 // document's wrap mode, the paragraph's alignment (mirrored for right-to-left text),
@@ -18,6 +23,18 @@ class QTextLayout;
 // pictures are measured by Qt for the paint device of the document's layout, so a
 // paragraph laid out for a printer is laid out while a DeviceScope for it lives.
 namespace ParagraphLayout {
+
+// A paragraph's tab leaders, a block format property: a QString with a character for
+// each of its tab stops (tabPositions), which fills the room a tab takes to reach that
+// stop. Missing, or a blank, for none.
+inline constexpr int TabLeadersProperty = QTextFormat::UserProperty + 0x101;
+inline constexpr QChar NoLeader = u' ';
+inline constexpr QChar DotLeader = u'.';
+inline constexpr QChar HyphenLeader = u'-';
+inline constexpr QChar EqualsLeader = u'=';
+inline constexpr QChar MiddleDotLeader = u'\u00B7';
+inline constexpr QChar LineLeader = u'_';
+inline constexpr QChar ThickLineLeader = u'\u2501';
 
 // The room a paragraph's lines have on the device they are laid out for.
 struct Room {
@@ -30,6 +47,11 @@ struct Room {
 // paragraph's own top; returns its height with the space before and after it, in
 // device units.
 qreal layOut(QTextLayout& layout, const QTextBlock& block, const Room& room);
+
+// Draws the leaders of the tabs in `line`, a line of `layout`, which belongs to `block`
+// and has its origin at `origin` on the painter; on the device it was laid out for.
+void drawLeaders(QPainter& painter, const QTextLayout& layout, const QTextLine& line, const QTextBlock& block,
+                 const QPointF& origin);
 
 // The height layOut gave `layout`, from the lines it holds now.
 qreal heightOf(const QTextLayout& layout, const QTextBlock& block, qreal scale);

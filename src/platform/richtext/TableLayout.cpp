@@ -53,8 +53,17 @@ qreal layOutRows(QTextTable& table, int firstRow, int lastRow, QPointF origin, q
                  const BlockLayouter& layOutBlock, Geometry& out, std::vector<qreal>* rowBottoms)
 {
     const QTextTableFormat format = table.format();
-    const qreal left = format.leftMargin() * scale;
-    const std::vector<qreal> edges = columnEdges(table, width - std::max<qreal>(0, left), scale);
+    const std::vector<qreal> edges = columnEdges(table, width - std::max<qreal>(0, format.leftMargin() * scale), scale);
+    // A centred or right-aligned table stands there between the margins instead of at
+    // its left margin, as far as it fits.
+    qreal left = format.leftMargin() * scale;
+    if (format.hasProperty(QTextFormat::BlockAlignment)) {
+        const qreal room = width - edges.back();
+        if (format.alignment() & Qt::AlignHCenter)
+            left = std::max<qreal>(left, room / 2);
+        else if (format.alignment() & Qt::AlignRight)
+            left = std::max(left, room);
+    }
     const int columns = table.columns();
     const int rows = lastRow - firstRow + 1;
 
@@ -80,6 +89,15 @@ qreal layOutRows(QTextTable& table, int firstRow, int lastRow, QPointF origin, q
                 heights[r - firstRow] = std::max(heights[r - firstRow], m.need);
             measured.push_back(std::move(m));
         }
+    }
+    // A row's own height: the least it has, or all it has, however much its cells hold.
+    for (const Measured& m : measured) {
+        const QTextTableCellFormat cellFormat = m.cell.format().toTableCellFormat();
+        if (m.cell.rowSpan() > 1 || !cellFormat.hasProperty(RowHeightProperty))
+            continue;
+        const qreal height = cellFormat.doubleProperty(RowHeightProperty) * scale;
+        qreal& row = heights[std::size_t(m.cell.row() - firstRow)];
+        row = height < 0 ? -height : std::max(row, height);
     }
     // A cell over several rows makes the last of them taller when they are too low for
     // it; cells that end higher up come first.

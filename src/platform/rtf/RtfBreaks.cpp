@@ -55,8 +55,7 @@ void Reader::paragraphBreak()
 {
     if (state().chars.hidden)
         return; // a hidden paragraph mark joins the paragraphs
-    flushBytes();
-    listMarkerDone_ = false;
+    listItemEnds();
     shapePictureRead_ = false;
     if (state().para.inTable) {
         out_.endParagraphInCell(blockFormat(state().para, false));

@@ -1,5 +1,8 @@
 #include "platform/rtf/RtfReaderPrivate.h"
 
+#include <QFontInfo>
+#include <QGuiApplication>
+
 #include <algorithm>
 
 // Character formatting: \plain, \b, \i, underlines, \f, \fs, colours, raised and
@@ -76,6 +79,13 @@ void Reader::characterFormat(Kw kw, const Token& t)
     }
 }
 
+bool Reader::isSymbolCoded(const Font& font)
+{
+    // By name too: list markers name the Symbol font without its character set.
+    return font.codePage == RtfCodePage::Symbol || font.codePage == RtfCodePage::Wingdings ||
+           RtfCodePage::forSymbolFont(font.name) != RtfCodePage::PictureFont;
+}
+
 const Font* Reader::fontFor(int number) const
 {
     auto it = fonts_.find(number < 0 ? defaultFont_ : number);
@@ -114,8 +124,23 @@ void Reader::charFormatsChanged()
 QTextCharFormat Reader::charFormat(const CharState& c) const
 {
     QTextCharFormat f;
-    if (const Font* font = fontFor(c.font); font && !font->name.isEmpty())
-        f.setFontFamilies(QStringList{font->name});
+    if (const Font* font = fontFor(c.font); font && !font->name.isEmpty()) {
+        QStringList families{font->name};
+        // A symbol font's bytes are read as the Unicode characters it draws (a bullet, an
+        // arrow, a Greek letter); the font of that name here may have other pictures at
+        // those bytes and no glyph for the characters, and Qt lets no other font stand in
+        // for a symbol font: the document's own font does.
+        // Qt takes a further family by its exact name, with no stand-in for a font that
+        // is not installed: the one the document's font resolves to here.
+        if (isSymbolCoded(*font)) {
+            const Font* text = fontFor(-1);
+            QFont stand = QGuiApplication::font();
+            if (text && !isSymbolCoded(*text) && !text->name.isEmpty())
+                stand.setFamilies({text->name});
+            families << QFontInfo(stand).family();
+        }
+        f.setFontFamilies(families);
+    }
     f.setFontPointSize(c.halfPoints / 2.0);
     if (c.bold)
         f.setFontWeight(QFont::Bold);

@@ -57,6 +57,8 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         {"tx", Kw::Tx}, {"tb", Kw::Tx}, {"tqr", Kw::Tqr}, {"tqc", Kw::Tqc}, {"tqdec", Kw::Tqdec},
         {"keep", Kw::Keep}, {"pagebb", Kw::PageBb}, {"s", Kw::S},
         {"rtlpar", Kw::RtlPar}, {"ltrpar", Kw::LtrPar},
+        {"tldot", Kw::TlDot}, {"tlhyph", Kw::TlHyph}, {"tlul", Kw::TlUl}, {"tlth", Kw::TlTh},
+        {"tleq", Kw::TlEq}, {"tlmdot", Kw::TlMDot},
     });
     add(KwKind::Break, {
         {"par", Kw::Par}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"page", Kw::Page},
@@ -67,7 +69,8 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     add(KwKind::Table, {
         {"intbl", Kw::InTbl}, {"cell", Kw::Cell}, {"row", Kw::Row}, {"nestcell", Kw::NestCell},
         {"nestrow", Kw::NestRow},
-        {"trowd", Kw::TRowD}, {"trleft", Kw::TrLeft}, {"trgaph", Kw::TrGaph}, {"cellx", Kw::CellX},
+        {"trowd", Kw::TRowD}, {"trleft", Kw::TrLeft},
+        {"trql", Kw::TrQl}, {"trqc", Kw::TrQc}, {"trqr", Kw::TrQr}, {"trrh", Kw::TrRh}, {"trgaph", Kw::TrGaph}, {"cellx", Kw::CellX},
         {"clcbpat", Kw::ClCbPat}, {"clcfpat", Kw::ClCfPat}, {"clshdng", Kw::ClShdng},
         {"clvertalt", Kw::ClVertalT}, {"clvertalc", Kw::ClVertalC}, {"clvertalb", Kw::ClVertalB},
         {"clpadl", Kw::ClPadL}, {"clpadt", Kw::ClPadT}, {"clpadr", Kw::ClPadR}, {"clpadb", Kw::ClPadB},
@@ -77,6 +80,8 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         {"trbrdrh", Kw::TrBrdr}, {"trbrdrv", Kw::TrBrdr},
         {"brdrt", Kw::ParaBrdr}, {"brdrl", Kw::ParaBrdr}, {"brdrb", Kw::ParaBrdr}, {"brdrr", Kw::ParaBrdr},
         {"box", Kw::ParaBrdr}, {"brdrbtw", Kw::ParaBrdr}, {"brdrbar", Kw::ParaBrdr},
+        // A cell's diagonal lines, not shown: their \brdrnone must not take the bottom line away.
+        {"cldglu", Kw::ParaBrdr}, {"cldgll", Kw::ParaBrdr},
         {"brdrw", Kw::BrdrW}, {"brdrcf", Kw::BrdrCf},
         {"brdrs", Kw::BrdrLine}, {"brdrth", Kw::BrdrLine}, {"brdrsh", Kw::BrdrLine}, {"brdrdb", Kw::BrdrLine},
         {"brdrdot", Kw::BrdrLine}, {"brdrdash", Kw::BrdrLine}, {"brdrhair", Kw::BrdrLine},
@@ -91,6 +96,12 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         {"ilvl", Kw::Ilvl},
         // The marker as the writing program showed it, or the older list's.
         {"listtext", Kw::ListText}, {"pntext", Kw::ListText},
+        // The older lists' numbering of a paragraph.
+        {"pn", Kw::Pn}, {"pnlvl", Kw::PnLvl}, {"pnlvlbody", Kw::PnLvlBody}, {"pnlvlblt", Kw::PnLvlBlt},
+        {"pnlvlcont", Kw::PnLvlCont}, {"pndec", Kw::PnDec}, {"pncard", Kw::PnDec}, {"pnucrm", Kw::PnUcRm},
+        {"pnlcrm", Kw::PnLcRm}, {"pnucltr", Kw::PnUcLtr}, {"pnlcltr", Kw::PnLcLtr}, {"pnord", Kw::PnOrd},
+        {"pnordt", Kw::PnOrd}, {"pnstart", Kw::PnStart}, {"pnf", Kw::PnF}, {"pntxta", Kw::PnTxtA},
+        {"pntxtb", Kw::PnTxtB},
     });
     add(KwKind::Field, {{"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt}});
     add(KwKind::ColorTable, {{"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue}});
@@ -117,7 +128,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     // tables.
     for (std::string_view name : {
              "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-             "footnote", "annotation", "pn", "pntxta", "pntxtb", "xe", "tc", "txe", "rxe", "bxe",
+             "footnote", "annotation", "xe", "tc", "txe", "rxe", "bxe",
              "comment", "author", "title", "subject", "operator", "keywords", "doccomm", "company",
              "revtbl", "rsidtbl", "filetbl", "generator", "themedata",
              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "pgdsctbl", "template",

@@ -33,16 +33,19 @@ enum class Kw : std::uint8_t {
     F, Fs, Cf, Cb, Highlight, Super, Sub, NoSuperSub, Up, Dn, Cs,
     // paragraph formatting
     Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Tqr, Tqc, Tqdec, Keep, PageBb, S, RtlPar, LtrPar,
+    TlDot, TlHyph, TlUl, TlTh, TlEq, TlMDot,
     // sections and breaks, and characters named by a word
     Par, Line, Tab, Page, Sect, SbkNone, SbkOther, Char, FootnoteMark,
     // tables
     InTbl, Cell, Row, NestCell, NestRow,
-    TRowD, TrLeft, TrGaph, CellX, ClCbPat, ClCfPat, ClShdng, ClVertalT, ClVertalC, ClVertalB,
+    TRowD, TrLeft, TrQl, TrQc, TrQr, TrRh, TrGaph, CellX, ClCbPat, ClCfPat, ClShdng, ClVertalT, ClVertalC, ClVertalB,
     ClPadL, ClPadT, ClPadR, ClPadB, ClMgf, ClMrg, ClVmgf, ClVmrg,
     ClBrdrL, ClBrdrT, ClBrdrR, ClBrdrB, TrBrdr, ParaBrdr, BrdrW, BrdrCf, BrdrLine, BrdrNone,
     // lists
     ListTable, List, ListLevel, LevelText, LevelNfc, LevelStartAt, LevelFollow, ListId, ListOverrideTable,
     ListOverride, Ls, Ilvl, ListText,
+    Pn, PnLvl, PnLvlBody, PnLvlBlt, PnLvlCont, PnDec, PnUcRm, PnLcRm, PnUcLtr, PnLcLtr, PnOrd, PnStart, PnF,
+    PnTxtA, PnTxtB,
     // fields
     FldInst, FldRslt,
     // colour table

@@ -4,9 +4,10 @@
 #include <climits>
 
 // Lists: a paragraph's marker is what \listtext (or the older \pntext) shows, as the
-// writing program showed it. Where a list paragraph has none, its marker is made from
-// the list table: the level's \leveltext template with the numbers of its levels in
-// their \levelnfc formats, counted from \levelstartat.
+// writing program showed it. Where a list paragraph has none, or one of nothing but
+// blanks, its marker is made from the list table: the level's \leveltext template with
+// the numbers of its levels in their \levelnfc formats, counted from \levelstartat; or
+// from the older lists' {\pn} group: its number between its texts before and after.
 
 namespace rtf {
 
@@ -149,10 +150,96 @@ void Reader::list(Kw kw, const Token& t)
             s.destination = Destination::Body;
             s.listMarker = true;
             listMarkerDone_ = true;
+            flushBytes();
+            listTextStart_ = out_.appended();
         }
         break;
+    default: oldList(kw, t); break;
+    }
+}
+
+void Reader::oldList(Kw kw, const Token& t)
+{
+    GroupState& s = state();
+    OldListState& number = s.para.oldList;
+    const int p = t.parameter;
+    if (kw == Kw::Pn) {
+        if (opensGroup_ && s.destination == Destination::Body) {
+            s.destination = Destination::OldList;
+            number = OldListState{};
+            number.numbered = true;
+        }
+        return;
+    }
+    if (kw == Kw::PnTxtA || kw == Kw::PnTxtB) {
+        if (opensGroup_ && s.destination == Destination::OldList) {
+            s.destination = kw == Kw::PnTxtA ? Destination::OldListAfter : Destination::OldListBefore;
+            (kw == Kw::PnTxtA ? number.after : number.before).clear();
+        }
+        return;
+    }
+    if (s.destination != Destination::OldList)
+        return;
+    switch (kw) {
+    case Kw::PnLvl: number.level = std::clamp(p, 1, 9); break;
+    case Kw::PnLvlBody: number.level = 0; break;
+    case Kw::PnLvlBlt: number.bullet = true; break;
+    case Kw::PnLvlCont: number.numbered = false; break;
+    case Kw::PnDec: number.format = 0; break;
+    case Kw::PnUcRm: number.format = 1; break;
+    case Kw::PnLcRm: number.format = 2; break;
+    case Kw::PnUcLtr: number.format = 3; break;
+    case Kw::PnLcLtr: number.format = 4; break;
+    case Kw::PnOrd: number.format = 5; break;
+    case Kw::PnStart: number.startAt = std::clamp(p, -1000000, 1000000); break;
+    case Kw::PnF: number.font = p; break;
     default: break;
     }
+}
+
+void Reader::oldListText(QStringView text)
+{
+    OldListState& number = state().para.oldList;
+    QString& to = state().destination == Destination::OldListAfter ? number.after : number.before;
+    if (to.size() < 32)
+        to += text;
+}
+
+void Reader::oldListBytes(QByteArrayView bytes)
+{
+    // In the number's own font: a bullet is often a byte of a symbol font.
+    const int font = state().para.oldList.font >= 0 ? state().para.oldList.font : state().chars.font;
+    RtfCodePage::Decoder decoder(decoderFor(font).codePage());
+    oldListText(decoder.decode(QByteArray(bytes.data(), bytes.size())));
+}
+
+void Reader::endOfListText()
+{
+    flushBytes();
+    // A \listtext of blanks (a tab, as some writers leave it) stands for no marker.
+    if (auto blanks = out_.takeBackBlanks(out_.appended() - listTextStart_)) {
+        blankListText_ = std::move(*blanks);
+        listMarkerDone_ = false;
+        writersMarker_ = false;
+    } else {
+        writersMarker_ = true;
+    }
+}
+
+void Reader::listItemEnds()
+{
+    // A list item of nothing but its \listtext blanks has its marker all the same.
+    if (!listMarkerDone_ && !blankListText_.isEmpty())
+        listMarker();
+    flushBytes();
+    const ParaState& para = state().para;
+    // The writer's marker stood for a number of the list: the next items count on.
+    if (writersMarker_)
+        (void)(para.list >= 0 ? listTableMarker(para) : oldListMarker(para.oldList));
+    oldListGoesOn_ = para.list < 0 && para.oldList.numbered;
+    writersMarker_ = false;
+    listMarkerDone_ = false;
+    blankListText_.clear();
 }
 
 void Reader::levelText(QStringView text)
@@ -178,19 +265,54 @@ void Reader::endOfListGroup(Destination closed, Destination outer)
 void Reader::listMarker()
 {
     listMarkerDone_ = true;
-    if (state().para.level >= ListLevels)
-        return;
-    const auto override_ = listOverrides_.find(state().para.list);
-    if (override_ == listOverrides_.end())
-        return;
-    const auto definition = lists_.find(override_->second);
-    if (definition == lists_.end())
-        return;
-    const QString marker = listMarkerText(override_->second, definition->second, state().para.level);
+    const ParaState& para = state().para;
+    QString marker = para.list >= 0 ? listTableMarker(para) : oldListMarker(para.oldList);
+    if (marker.isEmpty())
+        marker = std::exchange(blankListText_, QString());
+    blankListText_.clear();
     if (marker.isEmpty())
         return;
     flushBytes();
     out_.appendText(marker);
+}
+
+QString Reader::listTableMarker(const ParaState& para)
+{
+    if (para.level >= ListLevels)
+        return {};
+    const auto override_ = listOverrides_.find(para.list);
+    if (override_ == listOverrides_.end())
+        return {};
+    const auto definition = lists_.find(override_->second);
+    if (definition == lists_.end())
+        return {};
+    return listMarkerText(override_->second, definition->second, para.level);
+}
+
+QString Reader::oldListMarker(const OldListState& number)
+{
+    if (!number.numbered)
+        return {};
+    QString marker = number.before;
+    if (!number.bullet) {
+        // Numbers go on from one numbered paragraph to the next; a deeper level starts
+        // again under each of a higher one.
+        int& count = oldListCounts_[std::size_t(number.level)];
+        count = oldListGoesOn_ && count != NotStarted ? count + 1 : number.startAt;
+        for (std::size_t deeper = std::size_t(number.level) + 1; deeper < oldListCounts_.size(); ++deeper)
+            oldListCounts_[deeper] = NotStarted;
+        if (!oldListGoesOn_)
+            for (std::size_t higher = 0; higher < std::size_t(number.level); ++higher)
+                oldListCounts_[higher] = NotStarted;
+        marker += formatted(number.format, count);
+    }
+    marker += number.after;
+    for (QChar& ch : marker)
+        ch = shownBullet(ch);
+    removeUnshown(marker);
+    if (!marker.trimmed().isEmpty())
+        marker += u'\t';
+    return marker.trimmed().isEmpty() ? QString() : marker;
 }
 
 QString Reader::listMarkerText(int listId, const ListDefinition& list, int level)

@@ -1,6 +1,7 @@
 #include "platform/rtf/RtfOutput.h"
 
 #include "platform/richtext/PlainText.h"
+#include "platform/richtext/TableLayout.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -83,6 +84,7 @@ void RtfOutput::appendText(QStringView text)
         return;
     beforeContent();
     run_.append(text);
+    appended_ += text.size();
     hasContent_ = true;
     documentEmpty_ = false;
     if (run_.size() >= RunLimit && !gathering())
@@ -93,6 +95,7 @@ void RtfOutput::appendChar(QChar c)
 {
     beforeContent();
     run_.append(c);
+    ++appended_;
     hasContent_ = true;
     documentEmpty_ = false;
 }
@@ -112,15 +115,39 @@ void RtfOutput::commit(qsizetype written)
 {
     run_.chop(reserved_ - written);
     reserved_ = 0;
+    appended_ += written;
     if (written > 0) {
         hasContent_ = true;
         documentEmpty_ = false;
     }
 }
 
+std::optional<QString> RtfOutput::takeBackBlanks(qsizetype count)
+{
+    if (count < 0 || count > run_.size())
+        return std::nullopt; // inserted already, or not all text
+    const QStringView tail = QStringView(run_).right(count);
+    const bool blank =
+        std::all_of(tail.begin(), tail.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == QChar(0x00A0); });
+    if (!blank)
+        return std::nullopt;
+    QString taken = tail.toString();
+    run_.chop(count);
+    appended_ -= count;
+    // The formats that began in the text taken back begin nowhere now.
+    while (spans_.size() > 1 && spans_[spans_.size() - 2].start >= run_.size())
+        spans_.pop_back();
+    spans_.back().start = std::min(spans_.back().start, run_.size());
+    runFormat_ = spans_.back().format;
+    if (!run_.isEmpty() && run_.back() == QChar::ParagraphSeparator)
+        hasContent_ = false;
+    return taken;
+}
+
 void RtfOutput::appendImage(const QTextImageFormat& image)
 {
     beforeContent();
+    ++appended_;
     if (rowOpen_ && showingTables()) {
         // Gathered with the row's text: a picture is its object character in the
         // picture's format.
@@ -382,6 +409,8 @@ QTextTableFormat tableFormat(const RtfRowDefinition& row, int columns)
     format.setCellPadding(0);
     format.setMargin(0);
     format.setLeftMargin(pixels(row.left));
+    if (row.alignment != Qt::AlignLeft)
+        format.setAlignment(row.alignment);
     format.setBorder(row.border ? pixels(row.border->width) : 0);
     format.setBorderBrush(row.border && row.border->color.isValid() ? QBrush(row.border->color) : QBrush(Qt::black));
     format.setBorderStyle(row.border ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
@@ -408,6 +437,8 @@ QTextTableCellFormat cellFormat(const RtfRowDefinition& row, const RtfCellDefini
     format.setRightPadding(pixels(row.gap));
     format.setTopPadding(0);
     format.setBottomPadding(0);
+    if (row.height != 0)
+        format.setProperty(TableLayout::RowHeightProperty, pixels(row.height));
     if (!cell)
         return format;
     const auto& pad = cell->padding;

@@ -35,9 +35,11 @@ struct RtfCellDefinition {
 
 // A row as \trowd and the cell definitions after it define it.
 struct RtfRowDefinition {
-    int left = 0;                    // \trleft
-    int gap = 0;                     // \trgaph: half the room between two cells' text
-    std::optional<RtfBorder> border; // \trbrdr*: for cells without lines of their own
+    int left = 0;                            // \trleft
+    Qt::Alignment alignment = Qt::AlignLeft; // \trql, \trqc, \trqr: the row's place between the margins
+    int gap = 0;                             // \trgaph: half the room between two cells' text
+    int height = 0;                          // \trrh, twips: at least that when > 0, exactly -height when < 0
+    std::optional<RtfBorder> border;         // \trbrdr*: for cells without lines of their own
     std::vector<RtfCellDefinition> cells;
 };
 
@@ -65,6 +67,12 @@ public:
     void commit(qsizetype written);
 
     void appendImage(const QTextImageFormat& image);
+
+    // How many characters were appended so far.
+    qsizetype appended() const { return appended_; }
+    // Takes the last `count` characters appended back out of the document when they are
+    // all blanks and not yet inserted; returns them, or nothing when they stay.
+    std::optional<QString> takeBackBlanks(qsizetype count);
 
     // Ends the current paragraph with its block format. An empty paragraph takes the
     // mark's character format as its own, so that typing into it uses that format.
@@ -129,6 +137,7 @@ private:
     std::vector<Span> spans_;
     QTextBlockFormat blockFormat_; // what the cursor's block has (or will have)
     qsizetype reserved_ = 0;
+    qsizetype appended_ = 0;
     QChar separatorHeld_; // between cells or paragraphs in a cell
     bool breakHeld_ = false;
     bool hasContent_ = false; // the current paragraph has text or an image

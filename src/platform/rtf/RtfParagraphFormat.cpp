@@ -29,10 +29,19 @@ void Reader::paragraphFormat(Kw kw, const Token& t)
     case Kw::Sl: para.lineSpacing = std::clamp(p, -MaxTwips, MaxTwips); break;
     case Kw::SlMult: para.lineMultiple = on; break;
     case Kw::Tx:
-        if (para.tabs.size() < 256)
+        if (para.tabs.size() < 256) {
             para.tabs.append(QTextOption::Tab(std::clamp(p, 0, MaxTwips) / TwipsPerUnit, para.nextTabType));
+            para.leaders.append(para.nextLeader);
+        }
         para.nextTabType = QTextOption::LeftTab;
+        para.nextLeader = ParagraphLayout::NoLeader;
         break;
+    case Kw::TlDot: para.nextLeader = ParagraphLayout::DotLeader; break;
+    case Kw::TlHyph: para.nextLeader = ParagraphLayout::HyphenLeader; break;
+    case Kw::TlUl: para.nextLeader = ParagraphLayout::LineLeader; break;
+    case Kw::TlTh: para.nextLeader = ParagraphLayout::ThickLineLeader; break;
+    case Kw::TlEq: para.nextLeader = ParagraphLayout::EqualsLeader; break;
+    case Kw::TlMDot: para.nextLeader = ParagraphLayout::MiddleDotLeader; break;
     case Kw::Tqr: para.nextTabType = QTextOption::RightTab; break;
     case Kw::Tqc: para.nextTabType = QTextOption::CenterTab; break;
     case Kw::Tqdec: para.nextTabType = QTextOption::DelimiterTab; break;
@@ -79,6 +88,8 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p, bool pageBreak) const
         b.setLineHeight(-double(p.lineSpacing) / TwipsPerUnit, QTextBlockFormat::FixedHeight);
     if (!p.tabs.isEmpty())
         b.setTabPositions(p.tabs);
+    if (std::any_of(p.leaders.begin(), p.leaders.end(), [](QChar c) { return c != ParagraphLayout::NoLeader; }))
+        b.setProperty(ParagraphLayout::TabLeadersProperty, p.leaders);
     if (pageBreak || p.pageBreakBefore)
         b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (p.keepTogether)

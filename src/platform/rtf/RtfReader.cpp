@@ -80,6 +80,8 @@ bool Reader::run()
 void Reader::endOfGroup(const GroupState& closed)
 {
     const Destination outer = state().destination;
+    if (closed.listMarker && !state().listMarker)
+        endOfListText();
     switch (closed.destination) {
     case Destination::FontTable:
         if (fontNumber_ >= 0 && !fontNameDone_)
@@ -97,6 +99,15 @@ void Reader::endOfGroup(const GroupState& closed)
         break;
     case Destination::ListEntry:
     case Destination::ListOverride: endOfListGroup(closed.destination, outer); break;
+    case Destination::OldList:
+        if (outer == Destination::Body)
+            state().para.oldList = closed.para.oldList;
+        break;
+    case Destination::OldListBefore:
+    case Destination::OldListAfter:
+        if (outer == Destination::OldList)
+            state().para.oldList = closed.para.oldList;
+        break;
     case Destination::FieldInstruction:
         if (outer != Destination::FieldInstruction)
             endOfFieldInstruction();
@@ -222,7 +233,8 @@ RtfCodePage::Decoder& Reader::decoderFor(int fontNumber)
 void Reader::prepareText()
 {
     out_.setCharFormat(currentCharFormat());
-    if (!listMarkerDone_ && state().para.list >= 0 && state().destination == Destination::Body)
+    if (!listMarkerDone_ && state().destination == Destination::Body &&
+        (state().para.list >= 0 || state().para.oldList.numbered || !blankListText_.isEmpty()))
         listMarker();
 }
 
@@ -288,6 +300,8 @@ void Reader::text(QByteArrayView bytes)
     case Destination::FieldInstruction: fieldInstructionText(QString::fromLatin1(bytes)); break;
     case Destination::PropertyName:
     case Destination::PropertyValue: pictureProperty(bytes); break;
+    case Destination::OldListBefore:
+    case Destination::OldListAfter: oldListBytes(bytes); break;
     default: break;
     }
 }
@@ -318,6 +332,8 @@ void Reader::hexByte(unsigned char byte)
     }
     case Destination::PropertyName:
     case Destination::PropertyValue: pictureProperty(QByteArrayView(&b, 1)); break;
+    case Destination::OldListBefore:
+    case Destination::OldListAfter: oldListBytes(QByteArrayView(&b, 1)); break;
     default: break;
     }
 }
@@ -339,6 +355,11 @@ void Reader::unicode(int value)
     if (dest == Destination::PropertyName || dest == Destination::PropertyValue) {
         const QChar c(ch);
         pictureProperty(QStringView(&c, 1));
+        return;
+    }
+    if (dest == Destination::OldListBefore || dest == Destination::OldListAfter) {
+        const QChar c(ch);
+        oldListText(QStringView(&c, 1));
         return;
     }
     if (dest == Destination::LevelText || dest == Destination::FieldInstruction) {

@@ -59,6 +59,7 @@ private:
     void rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row);
     std::optional<QColor> color(int index) const;
     void list(Kw kw, const Token& t);
+    void oldList(Kw kw, const Token& t);
     void field(Kw kw);
     void colorTable(Kw kw, int value);
     void picture(Kw kw, int value);
@@ -77,6 +78,8 @@ private:
 
     // Formats
     const Font* fontFor(int number) const;
+    // A font whose bytes the reader turns into the Unicode characters they picture.
+    static bool isSymbolCoded(const Font& font);
     QTextCharFormat charFormat(const CharState& c) const;
     const QTextCharFormat& sharedCharFormat(const CharState& c);
     void charFormatsChanged();
@@ -101,9 +104,17 @@ private:
     void endOfFieldInstruction();
     void endOfListGroup(Destination closed, Destination outer);
 
-    // List markers made from the list table, for paragraphs without \listtext
+    // List markers made from the list table or the older lists' {\pn}, for paragraphs
+    // without \listtext or with nothing but blanks in it
     void listMarker();
     QString listMarkerText(int listId, const ListDefinition& list, int level);
+    QString listTableMarker(const ParaState& para);
+    QString oldListMarker(const OldListState& number);
+    void oldListText(QStringView text);
+    void oldListBytes(QByteArrayView bytes);
+    void endOfListText();
+    // Flushes the paragraph's text at its end, its marker given, and counts it in its list.
+    void listItemEnds();
 
     RtfTokenizer tokens_;
     QTextDocument& document_;
@@ -180,6 +191,16 @@ private:
     bool fieldResultShown_ = false;
     // The paragraph has its marker: from \listtext, or made here. Reset at each paragraph end.
     bool listMarkerDone_ = false;
+    // Its marker is the writer's own, from \listtext
+    bool writersMarker_ = false;
+    // What the output had taken when the paragraph's \listtext began
+    qsizetype listTextStart_ = 0;
+    // The blanks of a \listtext that held nothing else: they stand where no marker can be made
+    QString blankListText_;
+    // The numbers the older lists have reached at each level, and whether the paragraph
+    // before was numbered by them (their numbers go on only from one to the next).
+    std::array<int, 10> oldListCounts_{};
+    bool oldListGoesOn_ = false;
 
     // The definition of the table row being read (\trowd ... \cellx), the cell whose
     // definition is not yet closed by its \cellx, and the border its words now set.

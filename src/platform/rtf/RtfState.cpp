@@ -42,7 +42,10 @@ void applyStyle(CharState& c, const CharState& style)
 void applyStyle(ParaState& p, const ParaState& style)
 {
     const ParaState unset;
-    takeDefault(p.tabs, style.tabs, unset.tabs);
+    if (p.tabs.isEmpty()) {
+        p.tabs = style.tabs;
+        p.leaders = style.leaders;
+    }
     takeDefault(p.leftIndent, style.leftIndent, unset.leftIndent);
     takeDefault(p.rightIndent, style.rightIndent, unset.rightIndent);
     takeDefault(p.firstIndent, style.firstIndent, unset.firstIndent);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTextOption>
 
+#include "platform/richtext/ParagraphLayout.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -38,6 +40,9 @@ enum class Destination : std::uint8_t {
     ListOverrideTable, // \listoverridetable
     ListOverride,      // a {\listoverride} inside it
     FieldInstruction,  // \fldinst: read, not shown
+    OldList,           // a paragraph's {\pn}: how the older lists number it
+    OldListBefore,     // its {\pntxtb}: text before the number
+    OldListAfter,      // its {\pntxta}: text after it
 };
 
 enum class Underline : std::uint8_t { None, Single, Dotted, Dash, DashDot, DashDotDot, Wave };
@@ -69,8 +74,21 @@ struct CharStateHash {
     }
 };
 
+// A paragraph's number as the older lists give it, in a {\pn} group of its own.
+struct OldListState {
+    bool numbered = false; // \pn, not \pnlvlcont
+    bool bullet = false;   // \pnlvlblt: the texts before and after it, no number
+    int level = 0;         // \pnlvlN; 0 for \pnlvlbody
+    int format = 0;        // as \levelnfc numbers them
+    int startAt = 1;       // \pnstart
+    int font = -1;         // \pnf: the font of its texts
+    QString before, after;
+    bool operator==(const OldListState&) const = default;
+};
+
 struct ParaState {
     QList<QTextOption::Tab> tabs;
+    QString leaders;    // one for each of the tabs, as ParagraphLayout::TabLeadersProperty holds them
     int leftIndent = 0; // twips
     int rightIndent = 0;
     int firstIndent = 0;
@@ -80,8 +98,10 @@ struct ParaState {
     bool lineMultiple = false;
     Qt::Alignment alignment = Qt::AlignLeft;
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
+    QChar nextLeader = ParagraphLayout::NoLeader;
     int list = -1; // \ls: the list override the paragraph belongs to; -1 for none
     int level = 0; // \ilvl; beyond the nine levels, not numbered
+    OldListState oldList;
     bool inTable = false;
     bool pageBreakBefore = false;
     bool keepTogether = false;

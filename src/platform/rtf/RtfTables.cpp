@@ -22,8 +22,7 @@ void Reader::table(Kw kw, const Token& t)
         break;
     case Kw::NestCell:
         if (dest == Destination::Body) {
-            flushBytes();
-            listMarkerDone_ = false;
+            listItemEnds();
             out_.setCharFormat(currentCharFormat());
             out_.endNestedCell();
         }
@@ -73,6 +72,10 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
         border_ = nullptr;
         break;
     case Kw::TrLeft: row.left = twips(); break;
+    case Kw::TrQl: row.alignment = Qt::AlignLeft; break;
+    case Kw::TrQc: row.alignment = Qt::AlignHCenter; break;
+    case Kw::TrQr: row.alignment = Qt::AlignRight; break;
+    case Kw::TrRh: row.height = twips(); break;
     case Kw::TrGaph: row.gap = std::clamp(p, 0, MaxTwips); break;
     case Kw::CellX: {
         // The cell's shading: its pattern colour over its background by the shading's
@@ -121,7 +124,7 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
         else
             border_ = nullptr;
         break;
-    case Kw::ParaBrdr: border_ = nullptr; break; // a paragraph's border, not shown
+    case Kw::ParaBrdr: border_ = nullptr; break; // a paragraph's border or a cell's diagonal, not shown
     case Kw::BrdrLine:
         // A line without a width of its own is Word's thinnest, half a point.
         if (border_ && border_->width == 0)
@@ -145,16 +148,14 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
 
 void Reader::cellEnd()
 {
-    flushBytes();
-    listMarkerDone_ = false;
+    listItemEnds();
     out_.setCharFormat(currentCharFormat());
     out_.endCell(blockFormat(state().para, false));
 }
 
 void Reader::rowEnd()
 {
-    flushBytes();
-    listMarkerDone_ = false;
+    listItemEnds();
     const QTextCharFormat& mark = currentCharFormat();
     out_.setCharFormat(mark);
     out_.endRow(blockFormat(state().para, pageBreakNext_), mark, row_);
