@@ -2,7 +2,9 @@
 // images and checked by their pixels; damaged and hostile ones are refused or drawn without harm.
 #include "MetafileWriter.h"
 
+#include "platform/metafile/Dib.h"
 #include "platform/metafile/Metafile.h"
+#include "platform/metafile/Renderer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -107,6 +109,7 @@ private slots:
     void cutAnywhereIsRefusedOrDrawn_data();
     void cutAnywhereIsRefusedOrDrawn();
     void hugeBitmapIsRefused();
+    void decodedPixelsAreChargedToTheDraw();
     void millionsOfRecordsStopAtTheBudget();
     void printedAt600DpiStaysSharp();
     void thinLinesKeepTheirWidthOnPaper();
@@ -779,6 +782,24 @@ void TestMetafile::hugeBitmapIsRefused()
         Picture::parse(wmf1000().stretchDib(rle.bytes(), 60000, 60000, QRect(0, 0, 1000, 1000)).finish(), Format::Wmf);
     QVERIFY(second);
     checkProbes(render(*second), Probes{{{0.5, 0.5}, White}});
+}
+
+void TestMetafile::decodedPixelsAreChargedToTheDraw()
+{
+    // Run-length bitmaps of 5000 x 5000 pixels in 42 bytes each: a pattern brush record can
+    // claim one again and again, so each is charged to the draw before it is allocated, and
+    // the draw's budget runs out after the first.
+    LeBytes rle;
+    rle.u32(40).i32(5000).i32(5000).u16(1).u16(8).u32(1).u32(0).u32(0).u32(0).u32(0).u32(0).u8(0).u8(1);
+    metafile::Budget budget(4'000'000);
+    const metafile::DibOptions options{0, nullptr, false, &budget};
+    const std::optional<QImage> first = metafile::decodePackedDib(rle.bytes(), options);
+    QVERIFY(first);
+    QCOMPARE(first->size(), QSize(5000, 5000));
+    QVERIFY(!metafile::decodePackedDib(rle.bytes(), options));
+    QVERIFY(budget.exhausted());
+    // Without a draw to charge (a picture decoded once for the document), the size limit alone holds.
+    QVERIFY(metafile::decodePackedDib(rle.bytes()));
 }
 
 void TestMetafile::millionsOfRecordsStopAtTheBudget()

@@ -866,7 +866,7 @@ void tst_print::vectorPicturesPrintSharp_data()
 void tst_print::vectorPicturesPrintSharp()
 {
     if (!havePoppler() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
-        QSKIP("pdftoppm and pdfimages (poppler-utils) are not installed");
+        SKIP_OR_FAIL_IN_CI("pdftoppm and pdfimages (poppler-utils) are not installed");
     QFETCH(QByteArray, picture);
     auto box = textBox(QString());
     box->setTextRTF("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\f0\\fs24 " + picture +
@@ -917,7 +917,7 @@ void tst_print::vectorPicturesPrintSharp()
 void tst_print::aPictureThatCannotBeDrawnPrintsAsAFramedBox()
 {
     if (!havePoppler())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
     auto box = textBox(QString());
     box->setTextRTF(QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\f0\\fs24 before "
                                "{\\pict\\wmetafile8\\picwgoal2880\\pichgoal1440 0102} after\\par}"));
@@ -1094,7 +1094,7 @@ void tst_print::aRowTallerThanAPageIsSplitAndPrintedOnce()
 void tst_print::smallCapitalsPrintAsTheScreenShowsThem()
 {
     if (!havePoppler())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
     auto box = textBox(QString());
     box->setTextRTF(QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\fs28 CAPITAL "
                                "{\\scaps small} CAPITAL\\par}"));
@@ -1131,7 +1131,7 @@ void tst_print::dotLeadersPrintBetweenATitleAndItsPage_data()
 void tst_print::dotLeadersPrintBetweenATitleAndItsPage()
 {
     if (!havePoppler())
-        QSKIP("pdftotext (poppler-utils) is not installed");
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
     QFETCH(QByteArray, paragraph);
     auto box = textBox(QString());
     box->setTextRTF("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\fs24 " + paragraph + "}");

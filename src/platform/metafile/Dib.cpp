@@ -1,6 +1,10 @@
 #include "platform/metafile/Dib.h"
 
 #include "platform/metafile/ByteReader.h"
+#include "platform/metafile/Renderer.h"
+
+#include <QBuffer>
+#include <QImageReader>
 
 #include <QVector>
 
@@ -116,6 +120,13 @@ QRgb paletteColor(const Header& h, int index)
     return index < h.colors.size() ? h.colors[index] : qRgb(0, 0, 0);
 }
 
+// Whether the draw may allocate a bitmap of this size: a pixel costs an eighth of a unit,
+// so one draw decodes at most a few bitmaps of the largest size, however many records ask.
+bool affordable(const DibOptions& options, qint64 width, qint64 height)
+{
+    return !options.budget || options.budget->spend(1 + width * height / 8);
+}
+
 std::optional<QImage> decodeRle(const Header& h, QByteArrayView bits)
 {
     QImage image(h.width, h.height, QImage::Format_ARGB32);
@@ -169,11 +180,21 @@ std::optional<QImage> decodeDib(QByteArrayView info, QByteArrayView bits, const 
         return std::nullopt;
     const Header& h = *header;
     if (h.compression == 4 || h.compression == 5) {
-        QImage image = QImage::fromData(bits);
+        // A JPEG or PNG inside: its own header says its size, checked before it is decoded.
+        QByteArray data = bits.toByteArray();
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (!size.isValid() || size.width() > MaxSide || size.height() > MaxSide ||
+            qint64(size.width()) * size.height() > MaxPixels || !affordable(options, size.width(), size.height()))
+            return std::nullopt;
+        QImage image = reader.read();
         if (image.isNull())
             return std::nullopt;
         return image;
     }
+    if (!affordable(options, h.width, h.height))
+        return std::nullopt;
     if (h.compression == 1 || h.compression == 2)
         return decodeRle(h, bits);
     if (h.compression != 0 && h.compression != 3)

@@ -11,6 +11,8 @@
 
 namespace metafile {
 
+class Budget;
+
 constexpr qint64 MaxPixels = qint64(1) << 25; // 32 million: 128 MB as 32-bit pixels
 constexpr int MaxSide = 32767;
 
@@ -18,6 +20,9 @@ struct DibOptions {
     int usage = 0;                            // 0: the colour table holds colours; 1: indices into palette
     const QVector<QColor>* palette = nullptr; // the selected palette, for usage 1 (greys without one)
     bool alpha = false;                       // 32-bit pixels carry premultiplied alpha
+    // The draw's budget, charged for every pixel allocated before the allocation: a few
+    // bytes of run-length data or a pattern brush can claim a whole bitmap, many times.
+    Budget* budget = nullptr;
 };
 
 // info: the header and colour table; bits: the pixels.

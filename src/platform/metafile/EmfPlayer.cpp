@@ -220,7 +220,7 @@ private:
     void smallText(const Record& rec);
     void polyDraw(const Record& rec, bool small);
     void blend(const Record& rec);
-    DibOptions dibOptions(int usage) const { return DibOptions{usage, &m_dc.state().palette, false}; }
+    DibOptions dibOptions(int usage) const { return DibOptions{usage, &m_dc.state().palette, false, &m_r.budget()}; }
 
     Renderer& m_r;
     DeviceContext& m_dc;

@@ -265,7 +265,8 @@ void WmfPlayer::dibBlit(ByteReader& r, quint32 op, QRectF src, QRectF dst, int u
         m_r.patBlt(dst, op);
         return;
     }
-    const std::optional<QImage> image = decodePackedDib(r.rest(), DibOptions{usage, &m_dc.state().palette, false});
+    const std::optional<QImage> image =
+        decodePackedDib(r.rest(), DibOptions{usage, &m_dc.state().palette, false, &m_r.budget()});
     if (image)
         m_r.bitmap(*image, src, dst, op);
 }
@@ -482,7 +483,8 @@ void WmfPlayer::play(const Record& rec)
         if (style == gdi::BS_PATTERN) {
             if (auto img = readBitmap16(r, s))
                 brush.pattern = *img;
-        } else if (auto img = decodePackedDib(r.rest(), DibOptions{usage, &m_dc.state().palette, false})) {
+        } else if (auto img =
+                       decodePackedDib(r.rest(), DibOptions{usage, &m_dc.state().palette, false, &m_r.budget()})) {
             brush.pattern = *img;
         }
         m_dc.addObject(brush);

@@ -147,6 +147,7 @@ public:
     QRectF frame;
 
 private:
+    qint64 pixelsLeft_ = MaxPixels;
     void line(QPointF from, QPointF to);
     void shape(int verb, const QPainterPath& path, bool framedInside);
     void text(QPointF at, QByteArrayView bytes);
@@ -366,8 +367,15 @@ bool Parser::bitmap(int op)
     // Every row must be in the data before the image is made.
     if (!compressed && rowSize * height > r_.left())
         return false;
-    if (compressed && height > r_.left())
+    // A packed row is at least its count, then a flag and one unit for every 128 units it
+    // unpacks to.
+    const qint64 chunk = 128 * qint64(unit);
+    if (compressed && height * ((rowBytes > 250 ? 2 : 1) + (rowSize + chunk - 1) / chunk * (1 + unit)) > r_.left())
         return false;
+    // All the bitmaps of one picture together stay within what one may take.
+    if (width * height > pixelsLeft_)
+        return false;
+    pixelsLeft_ -= width * height;
     QImage image(int(width), int(height), QImage::Format_ARGB32);
     if (image.isNull())
         return false;
