@@ -1,28 +1,14 @@
 // libFuzzer target: any bytes through the metafile renderer, read as a Windows metafile and
 // as an enhanced metafile, and whatever parses drawn into a small image. It must return, in
 // bounded time, without touching memory it does not own.
+#include "GuiApplication.h"
 #include "platform/metafile/Metafile.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
-
-// Fontconfig keeps the fonts Qt looked up for the whole process: not a leak of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static auto app = std::make_unique<QGuiApplication>(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

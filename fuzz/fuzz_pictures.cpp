@@ -2,29 +2,15 @@
 // RTF hands them over. The first byte chooses the kind and the bitmap's shape, the rest is
 // the picture's data; whatever decodes is drawn into a small image. It must return, in
 // bounded time, without touching memory it does not own or allocating past the limits.
+#include "GuiApplication.h"
 #include "platform/pictures/Bitmaps.h"
 #include "platform/pictures/Picture.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
-
-// Fontconfig keeps the fonts Qt looked up for the whole process: not a leak of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static auto app = std::make_unique<QGuiApplication>(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -10,8 +10,14 @@ constexpr std::size_t MaxSavedStates = 1024;
 // The largest object table a file may ask for.
 constexpr int MaxObjects = 65535;
 
-// Millimetres per logical unit of the fixed mapping modes.
-double mmPerUnit(int mode)
+bool finiteTransform(const QTransform& t)
+{
+    return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m21()) && std::isfinite(t.m22()) &&
+           std::isfinite(t.dx()) && std::isfinite(t.dy());
+}
+} // namespace
+
+double millimetresPerUnit(int mode)
 {
     switch (mode) {
     case gdi::MM_LOMETRIC: return 0.1;
@@ -19,16 +25,10 @@ double mmPerUnit(int mode)
     case gdi::MM_LOENGLISH: return 0.254;
     case gdi::MM_HIENGLISH: return 0.0254;
     case gdi::MM_TWIPS: return 25.4 / 1440;
+    case gdi::MM_TEXT: return 25.4 / 96;
     default: return 0;
     }
 }
-
-bool finiteTransform(const QTransform& t)
-{
-    return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m21()) && std::isfinite(t.m22()) &&
-           std::isfinite(t.dx()) && std::isfinite(t.dy());
-}
-} // namespace
 
 QColor colorRef(quint32 c)
 {
@@ -98,7 +98,7 @@ void DeviceContext::rebuild()
         }
         break;
     default: {
-        const double mm = mmPerUnit(s.mapMode);
+        const double mm = millimetresPerUnit(s.mapMode);
         sx = mm * m_unitsPerMm.width();
         sy = -mm * m_unitsPerMm.height(); // y grows upwards
         break;

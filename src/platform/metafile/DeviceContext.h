@@ -49,6 +49,9 @@ constexpr int SYMBOL_CHARSET = 2;
 } // namespace gdi
 
 QColor colorRef(quint32 colorref);
+// Millimetres per logical unit of the fixed mapping modes and of MM_TEXT at 96 to the
+// inch; 0 for the modes whose scale comes from the window and viewport.
+double millimetresPerUnit(int mode);
 
 struct Pen {
     int style = gdi::PS_SOLID; // with the end-cap and join bits

@@ -123,19 +123,6 @@ private:
     bool m_damaged = false;
 };
 
-double mmPerUnit(int mode)
-{
-    switch (mode) {
-    case gdi::MM_LOMETRIC: return 0.1;
-    case gdi::MM_HIMETRIC: return 0.01;
-    case gdi::MM_LOENGLISH: return 0.254;
-    case gdi::MM_HIENGLISH: return 0.0254;
-    case gdi::MM_TWIPS: return 25.4 / 1440;
-    case gdi::MM_TEXT: return 25.4 / 96;
-    default: return 25.4 / 1440; // an anisotropic picture without a size: take its units as twips
-    }
-}
-
 bool isDrawing(quint16 f)
 {
     switch (f) {
@@ -748,7 +735,7 @@ std::optional<Frame> scanWmf(QByteArrayView bytes, const Hints& hints)
         frame.naturalPoints = hasHint ? hinted * (72 / 2540.0) : e * (72 / 1440.0);
     } else {
         // A fixed mapping mode: the picture's size is in its own units.
-        const double mm = mmPerUnit(mapMode);
+        const double mm = millimetresPerUnit(mapMode);
         frame.windowOrg = org.value_or(QPointF(0, 0));
         QSizeF e;
         if (hasHint)
