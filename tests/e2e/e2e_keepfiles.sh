@@ -6,14 +6,6 @@
 # lines of text and the status bar.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-# Whether the whole document, copied to the clipboard, is exactly $1.
-document_is() {
-    focus_window "$MAIN_WINDOW"
-    press ctrl+a ctrl+c
-    wait_for 5 sh -c 'xclip -o -selection clipboard >"$0" 2>/dev/null && printf "%s" "$1" | cmp -s - "$0"' \
-        "$E2E_WORK/clip" "$1"
-}
-
 # The id of a visible window titled "Corvana" other than the main window: a message box.
 question_window() { xdotool search --onlyvisible --name '^Corvana$' 2>/dev/null | grep -vx "$MAIN_WINDOW" | head -n1; }
 question_shown() { [ -n "$(question_window)" ]; }

@@ -5,14 +5,6 @@
 # names the new file with its size.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-# Whether the whole document, copied to the clipboard, is exactly $1.
-document_is() {
-    focus_window "$MAIN_WINDOW"
-    press ctrl+a ctrl+c
-    wait_for 5 sh -c 'xclip -o -selection clipboard >"$0" 2>/dev/null && printf "%s" "$1" | cmp -s - "$0"' \
-        "$E2E_WORK/clip" "$1"
-}
-
 # The status bar's panels as the accessibility tree shows them, one a line; nothing
 # where that tree can't be read on this machine.
 status_panels() {

@@ -306,3 +306,11 @@ CONF
 printed_pdf() {
     find "$PRINT_OUT_DIR" -maxdepth 1 -name 'Corvana*.pdf' -newer "$PRINT_SINCE" 2>/dev/null | head -n1 | grep .
 }
+
+# Whether the whole document, copied to the clipboard, is exactly $1.
+document_is() {
+    focus_window "$MAIN_WINDOW"
+    press ctrl+a ctrl+c
+    wait_for 5 sh -c 'xclip -o -selection clipboard >"$0" 2>/dev/null && printf "%s" "$1" | cmp -s - "$0"' \
+        "$E2E_WORK/clip" "$1"
+}

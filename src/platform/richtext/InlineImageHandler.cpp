@@ -110,18 +110,21 @@ void InlineImageHandler::drawObject(QPainter* painter, const QRectF& rect, QText
 void InlineImageHandler::drawVectors(QPainter& painter, const QRectF& rect, const pictures::VectorPicture& picture,
                                      const QRectF& crop)
 {
-    const bool whole = crop == QRectF(0, 0, 1, 1);
+    // The vectors themselves, straight onto the device, clipped to what is shown.
+    const auto drawDirect = [&] {
+        painter.save();
+        if (crop != QRectF(0, 0, 1, 1))
+            painter.setClipRect(rect, Qt::IntersectClip);
+        picture.draw(painter, pictures::uncropped(rect, crop));
+        painter.restore();
+    };
     const QTransform toDevice = painter.deviceTransform();
     const QRectF onDevice = toDevice.mapRect(rect);
     const QSize pixels(int(std::lround(onDevice.width())), int(std::lround(onDevice.height())));
     if (!isScreen(painter.device()) || toDevice.type() > QTransform::TxScale || pixels.isEmpty() ||
         qint64(pixels.width()) * pixels.height() > MaxCachedPixels) {
         // Paper, and whatever else is not the screen, gets the vectors themselves.
-        painter.save();
-        if (!whole)
-            painter.setClipRect(rect, Qt::IntersectClip);
-        picture.draw(painter, pictures::uncropped(rect, crop));
-        painter.restore();
+        drawDirect();
         return;
     }
     const CacheKey key{picture.identity(), pixels.width(), pixels.height(), crop};
@@ -143,11 +146,7 @@ void InlineImageHandler::drawVectors(QPainter& painter, const QRectF& rect, cons
         shown = made.get();
         if (!shown_.insert(key, made.release(), kilobytes)) {
             // Too large to keep: shown_ deleted it; draw this once without keeping it.
-            painter.save();
-            if (!whole)
-                painter.setClipRect(rect, Qt::IntersectClip);
-            picture.draw(painter, pictures::uncropped(rect, crop));
-            painter.restore();
+            drawDirect();
             return;
         }
     }
