@@ -1,5 +1,6 @@
 #include "platform/richtext/DocumentLayout.h"
 
+#include "platform/richdoc/Conventions.h"
 #include "platform/richtext/InlineImageHandler.h"
 #include "platform/richtext/ParagraphLayout.h"
 
@@ -731,7 +732,7 @@ void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, c
     const QPen oldPen = painter->pen();
     painter->setPen(context.palette.color(QPalette::Text));
     tl->draw(painter, QPointF(), selections, clip);
-    if (format.hasProperty(ParagraphLayout::TabLeadersProperty)) {
+    if (format.hasProperty(richdoc::TabLeadersProperty)) {
         for (int i = 0; i < tl->lineCount(); ++i) {
             const QTextLine line = tl->lineAt(i);
             if (line.rect().translated(tl->position()).intersects(clip))

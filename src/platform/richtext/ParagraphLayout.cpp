@@ -1,5 +1,6 @@
 #include "platform/richtext/ParagraphLayout.h"
 
+#include "platform/richdoc/Conventions.h"
 #include "platform/system/Twips.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -32,7 +33,7 @@ struct TabStops {
 // line starts: from the first line's start, which most tabs stand in.
 TabStops tabStopsOf(const QTextBlockFormat& format, Qt::LayoutDirection direction, qreal indentPixels)
 {
-    TabStops stops{format.tabPositions(), format.stringProperty(TabLeadersProperty)};
+    TabStops stops{format.tabPositions(), format.stringProperty(richdoc::TabLeadersProperty)};
     stops.leaders.resize(stops.tabs.size(), NoLeader);
     if (direction == Qt::RightToLeft)
         return stops;
@@ -96,7 +97,6 @@ void drawLeader(QPainter& painter, QChar leader, const QTextCharFormat& format, 
 // Qt's small capitals come out at the screen's resolution on any other device (a
 // printer's are a twelfth of their size): they are made here as Qt makes them, on every
 // device alike, lower-case letters as capitals of 70 % the size.
-constexpr int SmallCapitalsProperty = QTextFormat::UserProperty + 0x102; // marks the ranges made here
 
 void makeSmallCapitals(QTextLayout& layout, const QTextBlock& block)
 {
@@ -113,7 +113,7 @@ void makeSmallCapitals(QTextLayout& layout, const QTextBlock& block)
         const int end = std::min<int>(start + fragment.length(), int(text.size()));
         QTextCharFormat capitals;
         capitals.setFontCapitalization(QFont::AllUppercase);
-        capitals.setProperty(SmallCapitalsProperty, true);
+        capitals.setProperty(richdoc::SmallCapitalsProperty, true);
         QTextCharFormat small = capitals;
         const qreal points = format.hasProperty(QTextFormat::FontPointSize)
                                  ? format.fontPointSize()
@@ -134,7 +134,8 @@ void makeSmallCapitals(QTextLayout& layout, const QTextBlock& block)
     // Other ranges (an input method's for its pre-edit text) stay.
     QList<QTextLayout::FormatRange> kept = layout.formats();
     const auto before = kept.size();
-    kept.removeIf([](const QTextLayout::FormatRange& r) { return r.format.hasProperty(SmallCapitalsProperty); });
+    kept.removeIf(
+        [](const QTextLayout::FormatRange& r) { return r.format.hasProperty(richdoc::SmallCapitalsProperty); });
     if (ranges.isEmpty() && kept.size() == before)
         return;
     layout.setFormats(kept + ranges);
@@ -196,7 +197,7 @@ void drawLeaders(QPainter& painter, const QTextLayout& layout, const QTextLine& 
 {
     const QTextBlockFormat format = block.blockFormat();
     const Qt::LayoutDirection direction = block.textDirection();
-    if (!format.hasProperty(TabLeadersProperty) || direction == Qt::RightToLeft)
+    if (!format.hasProperty(richdoc::TabLeadersProperty) || direction == Qt::RightToLeft)
         return;
     // A block's layout keeps no text of its own; pre-edit text is not the block's either.
     const QString text = block.text();

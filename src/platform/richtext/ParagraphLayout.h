@@ -24,10 +24,7 @@ class QTextLine;
 // paragraph laid out for a printer is laid out while a DeviceScope for it lives.
 namespace ParagraphLayout {
 
-// A paragraph's tab leaders, a block format property: a QString with a character for
-// each of its tab stops (tabPositions), which fills the room a tab takes to reach that
-// stop. Missing, or a blank, for none.
-inline constexpr int TabLeadersProperty = QTextFormat::UserProperty + 0x101;
+// The leaders a paragraph's tabs draw (richdoc::TabLeadersProperty).
 inline constexpr QChar NoLeader = u' ';
 inline constexpr QChar DotLeader = u'.';
 inline constexpr QChar HyphenLeader = u'-';

@@ -1,5 +1,6 @@
 #include "platform/richtext/PlainText.h"
 
+#include "platform/richdoc/Conventions.h"
 #include "platform/richtext/TableLayout.h"
 
 #include <QTextBlock>
@@ -121,7 +122,7 @@ void appendLines(QTextFrame::iterator it, QStringView raw, QString& text, bool& 
     for (bool firstItem = true; !it.atEnd(); ++it, firstItem = false) {
         const bool table = isTable(it);
         const bool filler = !it.currentFrame() && it.currentBlock().length() == 1 && (firstItem || afterTable) &&
-                            nextIsTable(it) && !it.currentBlock().blockFormat().boolProperty(OwnLineProperty);
+                            nextIsTable(it) && !it.currentBlock().blockFormat().boolProperty(richdoc::OwnLineProperty);
         afterTable = table;
         if (filler)
             continue;

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringView>
-#include <QTextFormat>
 
 class QTextCursor;
 class QTextDocument;
@@ -12,11 +11,6 @@ class QTextDocument;
 // a merged cell covers) and the paragraphs of a cell, and the rows of a table nested in
 // it, by single blanks: the text reads as the tab-separated rows it was read from.
 namespace PlainText {
-
-// Set on an empty paragraph before a table that is a line of its own, as a file gave
-// it: otherwise an empty paragraph there is the one the document needs before every
-// table (at its start, or after another table), and gives no line.
-inline constexpr int OwnLineProperty = QTextFormat::UserProperty + 0x100;
 
 // The raw text's paragraph and line separators as CR LF, its pictures left out.
 QString withCrLf(QStringView raw);

@@ -1,5 +1,7 @@
 #include "platform/richtext/TableLayout.h"
 
+#include "platform/richdoc/Conventions.h"
+
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -93,9 +95,9 @@ qreal layOutRows(QTextTable& table, int firstRow, int lastRow, QPointF origin, q
     // A row's own height: the least it has, or all it has, however much its cells hold.
     for (const Measured& m : measured) {
         const QTextTableCellFormat cellFormat = m.cell.format().toTableCellFormat();
-        if (m.cell.rowSpan() > 1 || !cellFormat.hasProperty(RowHeightProperty))
+        if (m.cell.rowSpan() > 1 || !cellFormat.hasProperty(richdoc::RowHeightProperty))
             continue;
-        const qreal height = cellFormat.doubleProperty(RowHeightProperty) * scale;
+        const qreal height = cellFormat.doubleProperty(richdoc::RowHeightProperty) * scale;
         qreal& row = heights[std::size_t(m.cell.row() - firstRow)];
         row = height < 0 ? -height : std::max(row, height);
     }

@@ -62,10 +62,6 @@ std::optional<RowSelection> rowSelection(const QTextCursor& cursor);
 // Whether `block` lies in one of the selected rows.
 bool isInRows(const RowSelection& rows, const QTextBlock& block);
 
-// A cell's property: the height of its row in the screen's pixels, at least that when
-// positive, exactly its opposite when negative.
-inline constexpr int RowHeightProperty = QTextFormat::UserProperty + 0x103;
-
 // One side of a cell's border, its width in the screen's pixels.
 struct Border {
     qreal width = 0;

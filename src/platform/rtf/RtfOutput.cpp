@@ -1,5 +1,6 @@
 #include "platform/rtf/RtfOutput.h"
 
+#include "platform/richdoc/Conventions.h"
 #include "platform/richtext/PlainText.h"
 #include "platform/richtext/TableLayout.h"
 
@@ -360,7 +361,7 @@ void RtfOutput::openRow()
         const bool afterTable = table_ && before.position() == table_->lastPosition() + 1;
         if (before.length() == 1 && (before.position() == 0 || afterTable)) {
             QTextBlockFormat ownLine = before.blockFormat();
-            ownLine.setProperty(PlainText::OwnLineProperty, true);
+            ownLine.setProperty(richdoc::OwnLineProperty, true);
             cursor_.setBlockFormat(ownLine);
             blockFormat_ = ownLine;
         }
@@ -438,7 +439,7 @@ QTextTableCellFormat cellFormat(const RtfRowDefinition& row, const RtfCellDefini
     format.setTopPadding(0);
     format.setBottomPadding(0);
     if (row.height != 0)
-        format.setProperty(TableLayout::RowHeightProperty, pixels(row.height));
+        format.setProperty(richdoc::RowHeightProperty, pixels(row.height));
     if (!cell)
         return format;
     const auto& pad = cell->padding;
@@ -631,9 +632,9 @@ void RtfOutput::insertTable()
 
     cursor_.setPosition(table_->lastPosition() + 1);
     blockFormat_ = cursor_.blockFormat();
-    if (blockFormat_.hasProperty(PlainText::OwnLineProperty)) {
+    if (blockFormat_.hasProperty(richdoc::OwnLineProperty)) {
         // The paragraph after the table is split from the one before it: not marked.
-        blockFormat_.clearProperty(PlainText::OwnLineProperty);
+        blockFormat_.clearProperty(richdoc::OwnLineProperty);
         cursor_.setBlockFormat(blockFormat_);
     }
     breakHeld_ = false;

@@ -1,5 +1,7 @@
 #include "platform/rtf/RtfReaderPrivate.h"
 
+#include "platform/richdoc/Conventions.h"
+
 #include <algorithm>
 
 // Paragraph formatting: \pard, alignment, indents, spacing, tab stops, keeping and
@@ -89,7 +91,7 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p, bool pageBreak) const
     if (!p.tabs.isEmpty())
         b.setTabPositions(p.tabs);
     if (std::any_of(p.leaders.begin(), p.leaders.end(), [](QChar c) { return c != ParagraphLayout::NoLeader; }))
-        b.setProperty(ParagraphLayout::TabLeadersProperty, p.leaders);
+        b.setProperty(richdoc::TabLeadersProperty, p.leaders);
     if (pageBreak || p.pageBreakBefore)
         b.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (p.keepTogether)

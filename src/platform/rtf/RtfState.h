@@ -88,7 +88,7 @@ struct OldListState {
 
 struct ParaState {
     QList<QTextOption::Tab> tabs;
-    QString leaders;    // one for each of the tabs, as ParagraphLayout::TabLeadersProperty holds them
+    QString leaders;    // one for each of the tabs, as richdoc::TabLeadersProperty holds them
     int leftIndent = 0; // twips
     int rightIndent = 0;
     int firstIndent = 0;

@@ -1,0 +1,66 @@
+#include "platform/richdoc/Furniture.h"
+
+#include <QObject>
+#include <QTextDocument>
+
+namespace richdoc {
+
+namespace {
+
+// Carries the furniture as a child of its document, so that it goes with it.
+class FurnitureHolder : public QObject {
+public:
+    FurnitureHolder(QTextDocument& document, Furniture furniture) : QObject(&document), furniture_(std::move(furniture))
+    {}
+    Furniture furniture_;
+};
+
+FurnitureHolder* holderOf(const QTextDocument& document)
+{
+    for (QObject* child : document.children())
+        if (auto* holder = dynamic_cast<FurnitureHolder*>(child))
+            return holder;
+    return nullptr;
+}
+
+} // namespace
+
+const Story* Furniture::storyFor(StoryKind kind, int page) const
+{
+    const auto find = [&](StoryPages pages) -> const Story* {
+        for (const Story& story : stories)
+            if (story.kind == kind && story.pages == pages)
+                return &story;
+        return nullptr;
+    };
+    if (page == 1 && titlePage)
+        return find(StoryPages::First); // a title page without its own shows none
+    if (facingPages)
+        if (const Story* side = find(page % 2 == 0 ? StoryPages::Left : StoryPages::Right))
+            return side;
+    if (const Story* all = find(StoryPages::All))
+        return all;
+    // Some writers give the right-hand story alone even when both sides are alike.
+    return facingPages ? nullptr : find(StoryPages::Right);
+}
+
+void setFurniture(QTextDocument& document, Furniture furniture)
+{
+    auto* holder = holderOf(document);
+    if (furniture.empty()) {
+        delete holder;
+        return;
+    }
+    if (holder)
+        holder->furniture_ = std::move(furniture);
+    else
+        new FurnitureHolder(document, std::move(furniture)); // owned by the document
+}
+
+const Furniture* furnitureOf(const QTextDocument& document)
+{
+    const auto* holder = holderOf(document);
+    return holder ? &holder->furniture_ : nullptr;
+}
+
+} // namespace richdoc
