@@ -524,6 +524,10 @@ void TestRtf::listMarkersAreMadeWhereTheWriterGaveNone_data()
         << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}{\\f1\\fcharset2 Symbol;}}"
                       "\\pard{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb \\'b7}}one\\par}")
         << QString::fromUtf8("\u2022\tone");
+    QTest::newRow("an older bullet of two bytes in a Japanese font")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}{\\f1\\fcharset128 MS Mincho;}}"
+                      "\\pard{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb \\'81\\'9c}}one\\par}")
+        << QString::fromUtf8("\u25CF\tone");
     QTest::newRow("the older lists keep the writer's text")
         << QByteArray("{\\rtf1{\\pntext a)\\tab}\\pard{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxta )}}one\\par"
                       "\\pard{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxta )}}two\\par}")

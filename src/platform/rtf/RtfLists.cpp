@@ -175,6 +175,7 @@ void Reader::oldList(Kw kw, const Token& t)
         if (opensGroup_ && s.destination == Destination::OldList) {
             s.destination = kw == Kw::PnTxtA ? Destination::OldListAfter : Destination::OldListBefore;
             (kw == Kw::PnTxtA ? number.after : number.before).clear();
+            oldListDecoder_.reset();
         }
         return;
     }
@@ -209,8 +210,12 @@ void Reader::oldListBytes(QByteArrayView bytes)
 {
     // In the number's own font: a bullet is often a byte of a symbol font.
     const int font = state().para.oldList.font >= 0 ? state().para.oldList.font : state().chars.font;
-    RtfCodePage::Decoder decoder(decoderFor(font).codePage());
-    oldListText(decoder.decode(QByteArray(bytes.data(), bytes.size())));
+    // One decoder for the whole text, so that a character of two bytes, each given
+    // as a hex escape of its own, is decoded whole.
+    const int codePage = decoderFor(font).codePage();
+    if (!oldListDecoder_ || oldListDecoder_->codePage() != codePage)
+        oldListDecoder_.emplace(codePage);
+    oldListText(oldListDecoder_->decode(bytes));
 }
 
 void Reader::endOfListText()

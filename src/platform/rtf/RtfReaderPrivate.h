@@ -143,6 +143,7 @@ private:
     // two \'hh decodes whole.
     QByteArray pendingBytes_;
     RtfCodePage::Decoder* pendingDecoder_ = nullptr;
+    std::optional<RtfCodePage::Decoder> oldListDecoder_; // the \pntxtb or \pntxta text being read
     bool pageBreakNext_ = false;
     bool sectionBreaksPage_ = true;
 
