@@ -5,8 +5,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -15,13 +17,17 @@
 #include <algorithm>
 #include <cmath>
 
-// Qt's own resolution for the screen: tab stops in the screen's pixels go to a device's
-// pixels by that device's resolution over this one.
-Q_GUI_EXPORT int qt_defaultDpiY();
-
 namespace ParagraphLayout {
 
 namespace {
+
+// The resolution Qt gives the screen's fonts and tab stops: those in the screen's pixels
+// go to a device's pixels by that device's resolution over this one.
+qreal screenDpiY()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+}
 
 struct TabStops {
     QList<QTextOption::Tab> tabs; // in the screen's pixels
@@ -120,7 +126,7 @@ void makeSmallCapitals(QTextLayout& layout, const QTextBlock& block)
                                  : block.document()->defaultFont().pointSizeF();
         // 70 % in whole pixels of the screen, as Qt gives fonts there: the same size on
         // paper then breaks lines where the screen does.
-        const qreal dpi = qt_defaultDpiY();
+        const qreal dpi = screenDpiY();
         small.setFontPointSize(std::max<qreal>(1, std::round(std::max<qreal>(1, points) * dpi / 72 * 0.7)) * 72 / dpi);
         for (int i = start; i < end;) {
             const bool lower = text.at(i).isLower();
@@ -209,7 +215,7 @@ void drawLeaders(QPainter& painter, const QTextLayout& layout, const QTextLine& 
         return;
     const TabStops stops = tabStopsOf(format, direction, format.indent() * block.document()->indentWidth());
     const QPaintDevice* device = block.document()->documentLayout()->paintDevice();
-    const qreal toDevice = device ? device->logicalDpiY() / qreal(qt_defaultDpiY()) : 1.0;
+    const qreal toDevice = device ? device->logicalDpiY() / screenDpiY() : 1.0;
     // Qt finds a tab's stop from where the line's text starts, alignment and all; it
     // gives no place left of the paragraph's edge, where a hanging line may start.
     const qreal lineStart = line.x() < 0 ? line.x() : line.cursorToX(line.textStart());
