@@ -396,6 +396,15 @@ void TestMetafile::text_data()
         QTest::newRow("wmf symbol charset") << w.extTextOut(100, 300, "pqS").finish() << Format::Wmf
                                             << QRectF(0.1, 0.3, 0.5, 0.3) << QRectF(0, 0, 1, 0.25);
     }
+    // In a double-byte set the spacing array gives an advance per byte: a kanji takes
+    // two, a half-width katakana one, so the last one still stands at three quarters.
+    {
+        WmfWriter w = wmf1000();
+        w.font(-250, 0, 128, "Noto Sans CJK JP").select(0).rec(WmfWriter::SETBKMODE, {1});
+        QTest::newRow("wmf double-byte spacing")
+            << w.extTextOut(0, 400, "\x93\xfa\xb1\xb1", {250, 250, 250, 250}).finish() << Format::Wmf
+            << QRectF(0.75, 0.4, 0.25, 0.25) << QRectF(0, 0, 1, 0.35);
+    }
     {
         EmfWriter e;
         e.font(1, -200).select(1).rec(EmfWriter::SETBKMODE, {1});

@@ -698,8 +698,8 @@ void EmfPlayer::play(const Record& rec)
         const int xDst = r.i32(), yDst = r.i32(), cxDst = r.i32(), cyDst = r.i32();
         const quint32 op = r.u32();
         const int xSrc = r.i32(), ySrc = r.i32();
-        const QTransform xform = readXForm(r);
-        r.u32(); // background colour
+        r.skip(24); // the source's transform: the bits are drawn to the destination as given
+        r.u32();    // background colour
         const int usage = int(r.u32());
         const quint32 offBmi = r.u32(), cbBmi = r.u32(), offBits = r.u32(), cbBits = r.u32();
         int cxSrc = cxDst, cySrc = cyDst;
@@ -707,7 +707,6 @@ void EmfPlayer::play(const Record& rec)
             cxSrc = r.i32();
             cySrc = r.i32();
         }
-        (void)xform;
         if (!r.ok())
             break;
         const QRectF dst(xDst, yDst, cxDst, cyDst);

@@ -430,16 +430,16 @@ void WmfPlayer::play(const Record& rec)
         const QString decoded = decodeText(bytes, s.font);
         if (!dx.empty() && decoded.size() != count) {
             std::vector<double> merged;
-            QByteArrayView rest = bytes;
             qsizetype used = 0;
             for (qsizetype i = 0; i < decoded.size() && used < count; ++i) {
-                const qsizetype n = std::max<qsizetype>(1, decoded[i].unicode() < 0x80 ? 1 : 2);
+                // ASCII and the half-width katakana are one byte in every such set.
+                const char16_t c = decoded[i].unicode();
+                const qsizetype n = c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F) ? 1 : 2;
                 double sum = 0;
                 for (qsizetype k = 0; k < n && used < count; ++k)
                     sum += dx[std::size_t(used++)];
                 merged.push_back(sum);
             }
-            (void)rest;
             dx = std::move(merged);
         }
         m_r.text(QPointF(x, y), decoded, dx, options, rect);
