@@ -1,3 +1,4 @@
+#include "MissingInCi.h"
 #include "platform/text/Codec8Bit.h"
 
 #include <QStringDecoder>
@@ -68,7 +69,7 @@ void TestCodec8Bit::agreesWithTheSystemsTable()
     // byte must decode as they decode it.
     QStringDecoder system("windows-1252");
     if (!system.isValid())
-        QSKIP("no Windows-1252 converter on this system");
+        SKIP_OR_FAIL_IN_CI("no Windows-1252 converter on this system");
     const QByteArray bytes = allBytes();
     const QString ours = Codec8Bit::decode(bytes);
     for (int b = 0; b < 256; ++b) {

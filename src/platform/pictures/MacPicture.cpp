@@ -142,7 +142,7 @@ class Parser {
 public:
     explicit Parser(QByteArrayView bytes) : r_(bytes), roman_(10000) {}
 
-    bool run(MacPicture::Data& out);
+    bool run();
     std::vector<Item> items;
     QRectF frame;
 
@@ -432,7 +432,7 @@ bool Parser::bitmap(int op)
     return true;
 }
 
-bool Parser::run(MacPicture::Data&)
+bool Parser::run()
 {
     r_.skip(2); // the old size word
     frame = readRect(r_);
@@ -706,11 +706,11 @@ std::optional<MacPicture> MacPicture::parse(QByteArrayView bytes)
 {
     auto data = std::make_shared<Data>();
     Parser parser(bytes);
-    bool ok = parser.run(*data);
+    bool ok = parser.run();
     if (!ok && bytes.size() > 512 + 12) {
         // Some programs keep the 512 bytes of the picture file's header.
         Parser again(bytes.sliced(512));
-        if (again.run(*data)) {
+        if (again.run()) {
             ok = true;
             parser.items = std::move(again.items);
             parser.frame = again.frame;
