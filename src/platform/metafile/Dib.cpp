@@ -1,6 +1,6 @@
 #include "platform/metafile/Dib.h"
 
-#include "platform/metafile/ByteReader.h"
+#include "platform/bytes/ByteReader.h"
 #include "platform/metafile/Renderer.h"
 
 #include <QBuffer>
@@ -11,6 +11,8 @@
 #include <bit>
 
 namespace metafile {
+
+using bytes::ByteReader;
 
 namespace {
 

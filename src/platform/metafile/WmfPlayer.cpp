@@ -1,4 +1,4 @@
-#include "platform/metafile/ByteReader.h"
+#include "platform/bytes/ByteReader.h"
 #include "platform/metafile/Dib.h"
 #include "platform/metafile/Players.h"
 #include "platform/rtf/RtfCodePage.h"
@@ -6,6 +6,8 @@
 #include <cmath>
 
 namespace metafile {
+
+using bytes::ByteReader;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/pictures/Bitmaps.h"
 
-#include "platform/pictures/ByteReader.h"
+#include "platform/bytes/ByteReader.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -8,6 +8,8 @@
 #include <array>
 
 namespace pictures {
+
+using bytes::ByteReader;
 
 namespace {
 
@@ -38,7 +40,7 @@ constexpr std::array<QRgb, 16> DevicePalette16 = {
 
 std::optional<QImage> decodeDib(QByteArrayView bytes)
 {
-    ByteReader r(bytes, ByteReader::Order::Little);
+    ByteReader r(bytes);
     const std::uint32_t headerSize = r.u32();
     qint64 width = 0, height = 0;
     int bits = 0;
@@ -51,8 +53,8 @@ std::optional<QImage> decodeDib(QByteArrayView bytes)
         bits = r.u16();
         paletteBytes = bits <= 8 ? 3 * (qint64(1) << bits) : 0;
     } else if (headerSize >= 40 && headerSize <= 124) {
-        width = r.s32();
-        height = r.s32();
+        width = r.i32();
+        height = r.i32();
         r.skip(2);
         bits = r.u16();
         compression = r.u32();

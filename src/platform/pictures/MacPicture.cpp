@@ -1,7 +1,7 @@
 #include "platform/pictures/MacPicture.h"
 
+#include "platform/bytes/ByteReader.h"
 #include "platform/pictures/Bitmaps.h"
-#include "platform/pictures/ByteReader.h"
 #include "platform/rtf/RtfCodePage.h"
 
 #include <QFont>
@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace pictures {
+
+using bytes::ByteReader;
 
 namespace {
 
@@ -51,13 +53,13 @@ using Item = std::variant<Shape, Text, Bitmap>;
 
 QRectF readRect(ByteReader& r)
 {
-    const int top = r.s16(), left = r.s16(), bottom = r.s16(), right = r.s16();
+    const int top = r.i16(), left = r.i16(), bottom = r.i16(), right = r.i16();
     return QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
 }
 
 QPointF readPoint(ByteReader& r)
 {
-    const int v = r.s16(), h = r.s16();
+    const int v = r.i16(), h = r.i16();
     return QPointF(h, v);
 }
 
@@ -140,7 +142,7 @@ bool unpackBits(QByteArrayView in, qsizetype outSize, int unit, QByteArray& out)
 
 class Parser {
 public:
-    explicit Parser(QByteArrayView bytes) : r_(bytes), roman_(10000) {}
+    explicit Parser(QByteArrayView bytes) : r_(bytes, ByteReader::Order::Big), roman_(10000) {}
 
     bool run();
     std::vector<Item> items;
@@ -439,7 +441,7 @@ bool Parser::run()
     if (!r_.ok())
         return false;
     // Version 2 begins 0011 02FF; version 1 begins 11 01.
-    const qsizetype start = r_.position();
+    const qsizetype start = r_.pos();
     if (r_.u16() == 0x0011 && r_.u16() == 0x02FF) {
         v2_ = true;
     } else {
@@ -451,7 +453,7 @@ bool Parser::run()
         return false;
     bool ended = false;
     while (!ended && r_.ok() && !r_.atEnd()) {
-        if (v2_ && (r_.position() & 1))
+        if (v2_ && (r_.pos() & 1))
             r_.skip(1);
         const int op = v2_ ? r_.u16() : r_.u8();
         if (!r_.ok())
@@ -465,7 +467,7 @@ bool Parser::run()
         case 0x05: r_.skip(2); break;
         case 0x06: r_.skip(4); break;
         case 0x07: {
-            const int v = r_.s16(), h = r_.s16();
+            const int v = r_.i16(), h = r_.i16();
             penSize_ = QSizeF(std::max(0, h), std::max(0, v));
             break;
         }
@@ -473,12 +475,12 @@ bool Parser::run()
         case 0x09: penShare_ = patternShare(r_); break;
         case 0x0A: fillShare_ = patternShare(r_); break;
         case 0x0B: {
-            const int v = r_.s16(), h = r_.s16();
+            const int v = r_.i16(), h = r_.i16();
             oval_ = QSizeF(h, v);
             break;
         }
         case 0x0C: {
-            const int dh = r_.s16(), dv = r_.s16();
+            const int dh = r_.i16(), dv = r_.i16();
             origin_ += QPointF(dh, dv);
             break;
         }
@@ -486,7 +488,7 @@ bool Parser::run()
         case 0x0E: fg_ = oldColor(r_.u32()); break;
         case 0x0F: bg_ = oldColor(r_.u32()); break;
         case 0x10: {
-            const int nv = r_.s16(), nh = r_.s16(), dv = r_.s16(), dh = r_.s16();
+            const int nv = r_.i16(), nh = r_.i16(), dv = r_.i16(), dh = r_.i16();
             ratioX_ = dh > 0 && nh > 0 ? std::clamp(double(nh) / dh, 0.1, 10.0) : 1;
             ratioY_ = dv > 0 && nv > 0 ? std::clamp(double(nv) / dv, 0.1, 10.0) : 1;
             break;
@@ -514,13 +516,13 @@ bool Parser::run()
         }
         case 0x22: {
             const QPointF from = readPoint(r_);
-            const int dh = r_.s8(), dv = r_.s8();
+            const int dh = r_.i8(), dv = r_.i8();
             line(from, from + QPointF(dh, dv));
             pen_ = from + QPointF(dh, dv);
             break;
         }
         case 0x23: {
-            const int dh = r_.s8(), dv = r_.s8();
+            const int dh = r_.i8(), dv = r_.i8();
             line(pen_, pen_ + QPointF(dh, dv));
             pen_ += QPointF(dh, dv);
             break;
@@ -548,7 +550,7 @@ bool Parser::run()
         }
         case 0x2C: {
             const int size = r_.u16();
-            ByteReader name(r_.bytes(size));
+            ByteReader name(r_.bytes(size), ByteReader::Order::Big);
             const int id = name.u16();
             const int length = name.u8();
             const QByteArrayView bytes = name.bytes(length);
@@ -608,7 +610,7 @@ bool Parser::run()
         case 0x6C: {
             if (op < 0x68)
                 lastArcRect_ = readRect(r_);
-            const int start = r_.s16(), angle = r_.s16();
+            const int start = r_.i16(), angle = r_.i16();
             shape(op & 7, arc(lastArcRect_, start, angle, (op & 7) != 0), false);
             break;
         }
