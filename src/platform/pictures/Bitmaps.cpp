@@ -1,33 +1,14 @@
 #include "platform/pictures/Bitmaps.h"
 
-#include "platform/bytes/ByteReader.h"
-
-#include <QBuffer>
-#include <QImageReader>
-
 #include <array>
 
 namespace pictures {
-
-using bytes::ByteReader;
 
 namespace {
 
 bool sizeAllowed(qint64 width, qint64 height)
 {
     return width > 0 && height > 0 && width * height <= MaxPixels;
-}
-
-// The bytes of one row of pixels, padded to whole 32-bit words as DIBs keep them.
-qint64 dibStride(qint64 width, int bits)
-{
-    return (width * bits + 31) / 32 * 4;
-}
-
-void put(QByteArray& out, std::uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((v >> (8 * i)) & 0xFF));
 }
 
 // The 16 colours of a 4-bit device.
@@ -40,61 +21,7 @@ constexpr std::array<QRgb, 16> DevicePalette16 = {
 
 std::optional<QImage> decodeDib(QByteArrayView bytes)
 {
-    ByteReader r(bytes);
-    const std::uint32_t headerSize = r.u32();
-    qint64 width = 0, height = 0;
-    int bits = 0;
-    std::uint32_t compression = 0, colorsUsed = 0;
-    qint64 paletteBytes = 0;
-    if (headerSize == 12) { // the old core header
-        width = r.u16();
-        height = r.u16();
-        r.skip(2);
-        bits = r.u16();
-        paletteBytes = bits <= 8 ? 3 * (qint64(1) << bits) : 0;
-    } else if (headerSize >= 40 && headerSize <= 124) {
-        width = r.i32();
-        height = r.i32();
-        r.skip(2);
-        bits = r.u16();
-        compression = r.u32();
-        r.skip(12);
-        colorsUsed = r.u32();
-        if (colorsUsed > 256)
-            return std::nullopt;
-        paletteBytes = 4 * qint64(colorsUsed ? colorsUsed : bits <= 8 ? 1u << bits : 0);
-        if (headerSize == 40 && compression == 3)
-            paletteBytes += 12; // the three colour masks
-        else if (headerSize == 40 && compression == 6)
-            paletteBytes += 16;
-    } else {
-        return std::nullopt;
-    }
-    if (!r.ok() || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
-        return std::nullopt;
-    const qint64 rows = height < 0 ? -height : height;
-    if (!sizeAllowed(width, rows))
-        return std::nullopt;
-    const qint64 offset = headerSize + paletteBytes;
-    // Uncompressed bits must all be there; compressed ones are checked as they are read.
-    const bool compressed = compression == 1 || compression == 2;
-    if (offset > bytes.size() || (!compressed && bytes.size() - offset < dibStride(width, bits) * rows))
-        return std::nullopt;
-    // The bytes with a file header before them, for Qt's reader of such files.
-    QByteArray file;
-    file.reserve(14 + bytes.size());
-    file.append("BM", 2);
-    put(file, std::uint32_t(14 + bytes.size()), 4);
-    put(file, 0, 4);
-    put(file, std::uint32_t(14 + offset), 4);
-    file.append(bytes.data(), bytes.size());
-    QBuffer buffer(&file);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "BMP");
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
+    return metafile::decodePackedDib(bytes);
 }
 
 std::optional<QImage> decodeDeviceBitmap(QByteArrayView bytes, const DeviceBitmap& s)

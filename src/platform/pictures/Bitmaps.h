@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/metafile/Dib.h"
+
 #include <QByteArrayView>
 #include <QImage>
 
@@ -10,8 +12,8 @@
 // than MaxPixels are refused.
 namespace pictures {
 
-// 128 MB of 32-bit pixels: what Qt's image readers allow too.
-inline constexpr qint64 MaxPixels = qint64(32) << 20;
+// The most pixels a picture may have, as for a metafile's bitmaps.
+using metafile::MaxPixels;
 
 // \dibitmap: a device-independent bitmap, its header and colour table before its bits
 // (no file header).
