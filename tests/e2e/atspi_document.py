@@ -121,7 +121,7 @@ def main():
                 with_caret.append("%s@%d" % (escaped(cell.text()), cell.caret()))
         out.append("caret.cells=" + ",".join(with_caret))
     out.append("caret=%d" % document.caret())
-    images = [c for c in children if c.role() == "image"]
+    images = [c for c in children if c.role() in ("image", "graphic")]
     if images:
         x, y, w, h = images[0].extents()
         out.append("image.name=" + images[0].label())
