@@ -105,6 +105,7 @@ private slots:
     void textAround();
     void caretAndSelectionAgree();
     void tableIsAnAccessibleTable();
+    void linkInACellIsTheCellsChild();
     void pictureIsAnImageNamedByItsText_data();
     void pictureIsAnImageNamedByItsText();
     void linkIsALinkThatOpens();
@@ -306,6 +307,27 @@ void TestAccessibility::tableIsAnAccessibleTable()
         QCOMPARE(table->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
     }
     QVERIFY(merged->rect().width() > note->rect().width());
+}
+
+void TestAccessibility::linkInACellIsTheCellsChild()
+{
+    box_->setTextRTF(
+        QByteArray("{\\rtf1 top\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl one\\cell go "
+                   "{\\field{\\*\\fldinst HYPERLINK \"https://example.org\"}{\\fldrslt there}}\\cell\\row\\pard "
+                   "end\\par}"));
+    QCOMPARE(editor()->textInterface()->text(0, -1), QStringLiteral("top\none\tgo there\nend"));
+    QCOMPARE(editor()->childCount(), 1); // the table alone: the link is in it
+    QAccessibleInterface* cell = childOf(editor(), QAccessible::Table)->tableInterface()->cellAt(0, 1);
+    QVERIFY(cell);
+    QCOMPARE(cell->childCount(), 1);
+    QAccessibleInterface* link = cell->child(0);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->parent(), cell);
+    QCOMPARE(cell->indexOfChild(link), 0);
+    // Its offsets are the cell's.
+    QCOMPARE(link->hyperlinkInterface()->startIndex(), 3);
+    QCOMPARE(link->hyperlinkInterface()->endIndex(), 8);
+    QCOMPARE(cell->textInterface()->text(3, 8), QStringLiteral("there"));
 }
 
 void TestAccessibility::pictureIsAnImageNamedByItsText_data()

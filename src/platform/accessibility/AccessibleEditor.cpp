@@ -419,18 +419,13 @@ public:
     bool isValid() const override { return SpanPart::isValid(); }
 
 private:
+    // Offsets count from the start of the text the link lies in: its cell's, or the control's.
     int containerStart() const
     {
-        const QAccessibleInterface* p = parent();
-        if (const QAccessibleTableCellInterface* cell =
-                p ? const_cast<QAccessibleInterface*>(p)->tableCellInterface() : nullptr) {
-            Q_UNUSED(cell);
-            QTextCursor at(box_->document());
-            at.setPosition(part_.from);
-            if (const QTextTable* table = at.currentTable())
-                return table->cellAt(part_.from).firstPosition();
-        }
-        return 0;
+        QTextCursor at(box_->document());
+        at.setPosition(part_.from);
+        const QTextTable* table = at.currentTable();
+        return table ? table->cellAt(part_.from).firstPosition() : 0;
     }
 };
 
