@@ -68,7 +68,42 @@ private slots:
     void brokenInputLoadsAsFarAsItGoes();
     void listMarkersAreMadeWhereTheWriterGaveNone_data();
     void listMarkersAreMadeWhereTheWriterGaveNone();
+    void hyperlinkResultIsALinkToItsTarget_data();
+    void hyperlinkResultIsALinkToItsTarget();
 };
+
+void TestRtf::hyperlinkResultIsALinkToItsTarget_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("quoted address") << QByteArray("HYPERLINK \"https://example.org/a b\"") << "https://example.org/a b";
+    QTest::newRow("bare address") << QByteArray("HYPERLINK mailto:x@example.org") << "mailto:x@example.org";
+    QTest::newRow("a tip and a window before it")
+        << QByteArray("HYPERLINK \\\\o \"Tip\" \\\\t \"_blank\" \"https://example.org\"") << "https://example.org";
+    QTest::newRow("a place in a file") << QByteArray("HYPERLINK \"C:\\\\doc.rtf\" \\\\l \"part2\"")
+                                       << "C:\\doc.rtf#part2";
+    QTest::newRow("a place in this document") << QByteArray("HYPERLINK \\\\l \"_Toc1\"") << "#_Toc1";
+    QTest::newRow("no target: no link") << QByteArray("HYPERLINK") << "";
+    QTest::newRow("another field: no link") << QByteArray("PAGE") << "";
+}
+
+// The text a HYPERLINK field shows is a link to its target, whatever formats the result
+// has inside (a \plain too); the text after the field is none.
+void TestRtf::hyperlinkResultIsALinkToItsTarget()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, target);
+    QTextDocument document;
+    readRtf("{\\rtf1 see {\\field{\\*\\fldinst " + field + "}{\\fldrslt {\\ul here {\\plain now}}}} then}", document);
+    QCOMPARE(document.toPlainText(), QStringLiteral("see here now then"));
+    for (int i = 4; i < 12; ++i) {
+        const QTextCharFormat f = formatAt(document, i);
+        QCOMPARE(f.isAnchor(), !target.isEmpty());
+        QCOMPARE(f.anchorHref(), target);
+    }
+    QVERIFY(!formatAt(document, 0).isAnchor());
+    QVERIFY(!formatAt(document, 14).isAnchor());
+}
 
 void TestRtf::textIsReadAsShown_data()
 {

@@ -85,6 +85,7 @@ void Form1::createControls()
     client->installEventFilter(this);
     RichTextBox1 = new RichTextBox(client);
     RichTextBox1->setObjectName(QStringLiteral("RichTextBox1"));
+    RichTextBox1->setModalHost(&host_);
     QFont editFont(QStringLiteral("MS Sans Serif"));
     editFont.setPointSize(12);
     RichTextBox1->document()->setDefaultFont(editFont);

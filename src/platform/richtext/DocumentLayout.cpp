@@ -901,3 +901,47 @@ QRectF DocumentLayout::blockBoundingRect(const QTextBlock& block) const
     ensureLaidOut(block);
     return {block.layout()->position(), QSizeF(availableWidth(), block.lineCount())};
 }
+
+QRectF DocumentLayout::cellRect(const QTextTableCell& cell) const
+{
+    if (!cell.isValid())
+        return {};
+    const QTextBlock block = document()->findBlock(cell.firstPosition());
+    const std::optional<TableLayout::Band> band = bandOf(block, true);
+    if (!band)
+        return {};
+    const TableLayout::Geometry geometry = layOutBand(*band);
+    for (const TableLayout::CellBox& box : geometry.cells) {
+        if (box.cell == cell)
+            return box.rect;
+    }
+    return {};
+}
+
+QRectF DocumentLayout::objectRect(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    const QString text = block.text();
+    const qsizetype at = position - block.position();
+    if (!block.isValid() || at < 0 || at >= text.size() || text.at(at) != QChar::ObjectReplacementCharacter)
+        return {};
+    blockBoundingRect(block); // lays it out where it is
+    const QTextLayout* tl = block.layout();
+    const int inBlock = position - block.position();
+    const QTextLine line = tl->lineForTextPosition(inBlock);
+    if (!line.isValid())
+        return {};
+    QTextBlock::iterator it = block.begin();
+    while (!it.atEnd() && !it.fragment().contains(position))
+        ++it;
+    if (it.atEnd())
+        return {};
+    const QTextCharFormat format = it.fragment().charFormat();
+    QTextObjectInterface* handler = handlerForObject(format.objectType());
+    if (!handler)
+        return {};
+    // An object stands on the baseline, as high as it is (its whole height is ascent).
+    const QSizeF size = handler->intrinsicSize(document(), position, format);
+    const qreal x = line.cursorToX(inBlock);
+    return {tl->position() + QPointF(x, line.y() + line.ascent() - size.height()), size};
+}

@@ -61,6 +61,13 @@ public:
     // The caret's x at `position`, in the document's coordinates.
     qreal caretX(int position) const;
 
+    // A table cell's box from border to border, in the document's coordinates; empty for
+    // a cell that is not in the document.
+    QRectF cellRect(const QTextTableCell& cell) const;
+    // The box an inline object (a picture) at `position` is drawn in, in the document's
+    // coordinates; empty where no object stands.
+    QRectF objectRect(int position) const;
+
     int cursorWidth() const { return cursorWidth_; }
     void setCursorWidth(int width);
 

@@ -1,5 +1,6 @@
 #include "platform/richtext/RichTextBox.h"
 
+#include "platform/accessibility/Accessibility.h"
 #include "platform/richtext/DocumentCapacity.h"
 #include "platform/richtext/DocumentLayout.h"
 #include "platform/richtext/PlainText.h"
@@ -99,6 +100,8 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent)
     setAcceptRichText(false);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setTabChangesFocus(false);
+    // Before anything asks for the control's accessible object (a change of name does).
+    accessibility::install();
     setAccessibleName(QStringLiteral("Document"));
     installDocumentLayout();
     connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
@@ -420,6 +423,8 @@ bool RichTextBox::event(QEvent* e)
 
 void RichTextBox::keyPressEvent(QKeyEvent* e)
 {
+    if (e->key() == Qt::Key_Control)
+        updateLinkPointer(e->modifiers() | Qt::ControlModifier);
     // A menu's key that no menu item took is still no key of the text's.
     if (isMenuShortcut(*e)) {
         e->ignore();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class ModalHost;
 class QTextCharFormat;
 class QTextTable;
 struct FormatRangeRequest;
@@ -84,6 +85,18 @@ public:
     // items even while it has the focus, and they are no key presses of its own.
     void setMenuShortcuts(const QList<QKeySequence>& shortcuts);
 
+    // Links (a HYPERLINK field's text): Ctrl+click opens one, and the pointer is a hand
+    // over a link while Ctrl is held; a plain click places the caret as anywhere else.
+    // The host asks before a link that is no web page or e-mail address is opened;
+    // without one such links stay closed.
+    void setModalHost(ModalHost* host) { host_ = host; }
+    // The target of the link the character at `position` belongs to; "" where none.
+    QString linkAt(int position) const;
+    // Opens a link's target with the desktop's handler: http, https and mailto at once;
+    // anything else (a file, a program, another scheme) only when the user agrees, since
+    // a document can point a link anywhere. True when it was handed on.
+    bool openLink(const QString& target);
+
 signals:
     // A key press that produces a character code (printable, Enter, Backspace, Tab,
     // Ctrl with a letter), before the key acts on the text.
@@ -96,6 +109,8 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     // The left button's clicks, drags and multiple clicks are the control's own: the
     // stock handling searches every paragraph for list markers on each press.
     void mousePressEvent(QMouseEvent* e) override;
@@ -168,6 +183,17 @@ private:
     void setPrimarySelection();
     void startDrag();
     MouseSelection mouse_;
+
+    // Links (RichTextBoxLinks.cpp)
+    // The character under a point of the viewport, -1 where there is none.
+    int characterAt(QPoint inViewport) const;
+    // The hand over a link while Ctrl is held, the text pointer otherwise; the pointer
+    // is followed only while Ctrl is held.
+    void updateLinkPointer(Qt::KeyboardModifiers modifiers);
+    // Ctrl+click on a link: true when it was one.
+    bool ctrlClickedLink(const QMouseEvent& e);
+    ModalHost* host_ = nullptr;
+    bool linkPointer_ = false;
 
     // The x that repeated Up and Down keep, in the document, and where they left the
     // caret: from anywhere else the caret's own x counts.

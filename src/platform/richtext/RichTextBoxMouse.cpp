@@ -204,6 +204,10 @@ void RichTextBox::startDrag()
 
 void RichTextBox::mousePressEvent(QMouseEvent* e)
 {
+    if (ctrlClickedLink(*e)) {
+        e->accept();
+        return;
+    }
     if (!leftButtonHandled(*e)) {
         QTextEdit::mousePressEvent(e);
         return;
@@ -269,6 +273,12 @@ void RichTextBox::mouseDoubleClickEvent(QMouseEvent* e)
 
 void RichTextBox::mouseMoveEvent(QMouseEvent* e)
 {
+    if (e->buttons() == Qt::NoButton) {
+        // Followed only while Ctrl is held, for the pointer over links.
+        updateLinkPointer(e->modifiers());
+        e->accept();
+        return;
+    }
     if (!(e->buttons() & Qt::LeftButton) || !(mouse_.selecting || mouse_.mightDrag)) {
         QTextEdit::mouseMoveEvent(e);
         return;

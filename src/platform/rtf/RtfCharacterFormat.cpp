@@ -26,7 +26,13 @@ void Reader::characterFormat(Kw kw, const Token& t)
     CharState& c = s.chars;
     const Destination dest = s.destination;
     switch (kw) {
-    case Kw::Plain: c = CharState{}; break;
+    case Kw::Plain: {
+        // The formatting goes back to the default; a link's text stays a link.
+        const int link = c.link;
+        c = CharState{};
+        c.link = link;
+        break;
+    }
     case Kw::B: c.bold = on; break;
     case Kw::I: c.italic = on; break;
     case Kw::Ul: c.underline = on ? Underline::Single : Underline::None; break;
@@ -159,6 +165,10 @@ QTextCharFormat Reader::charFormat(const CharState& c) const
     }
     if (c.strike)
         f.setFontStrikeOut(true);
+    if (c.link > 0 && std::size_t(c.link) <= links_.size()) {
+        f.setAnchor(true);
+        f.setAnchorHref(links_[std::size_t(c.link - 1)]);
+    }
     if (c.caps)
         f.setFontCapitalization(QFont::AllUppercase);
     else if (c.smallCaps)

@@ -31,6 +31,34 @@ std::optional<int> number(const QString& word)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
+// A HYPERLINK field's target: its address, with a place in the document (\l) after a #.
+// \o (a tip) and \t (a window) take an argument of their own; the other switches none.
+QString hyperlinkTarget(const QStringList& words)
+{
+    QString address, place;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString& w = words.at(i);
+        if (w == QLatin1String("\\l") || w == QLatin1String("\\L")) {
+            if (i + 1 < words.size())
+                place = words.at(++i);
+        } else if (w.compare(QLatin1String("\\o"), Qt::CaseInsensitive) == 0 ||
+                   w.compare(QLatin1String("\\t"), Qt::CaseInsensitive) == 0) {
+            ++i;
+        } else if (w.startsWith(u'\\')) {
+            continue;
+        } else if (address.isEmpty()) {
+            address = w;
+        }
+    }
+    address = address.trimmed();
+    if (!place.isEmpty())
+        address += u'#' + place;
+    return address;
+}
+
+// A document with more links than this still shows their text, not as links.
+constexpr std::size_t MaxLinks = 100000;
+
 } // namespace
 
 void Reader::field(Kw kw)
@@ -108,6 +136,13 @@ void Reader::endOfFieldInstruction()
         removeUnshown(shown);
         if (!shown.isEmpty())
             appendShown(shown.at(0));
+    } else if (type == QLatin1String("HYPERLINK")) {
+        // The result is the link's text; the field's group gives it to the result.
+        const QString target = hyperlinkTarget(words);
+        if (!target.isEmpty() && links_.size() < MaxLinks) {
+            links_.push_back(target);
+            state().chars.link = int(links_.size());
+        }
     } else if (type == QLatin1String("MACROBUTTON") && words.size() > 1) {
         // After the macro's name, the text shown; \* and its format are a general switch.
         QStringList shown;

@@ -69,7 +69,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     add(KwKind::Table, {
         {"intbl", Kw::InTbl}, {"cell", Kw::Cell}, {"row", Kw::Row}, {"nestcell", Kw::NestCell},
         {"nestrow", Kw::NestRow},
-        {"trowd", Kw::TRowD}, {"trleft", Kw::TrLeft},
+        {"trowd", Kw::TRowD}, {"trhdr", Kw::TrHdr}, {"trleft", Kw::TrLeft},
         {"trql", Kw::TrQl}, {"trqc", Kw::TrQc}, {"trqr", Kw::TrQr}, {"trrh", Kw::TrRh}, {"trgaph", Kw::TrGaph}, {"cellx", Kw::CellX},
         {"clcbpat", Kw::ClCbPat}, {"clcfpat", Kw::ClCfPat}, {"clshdng", Kw::ClShdng},
         {"clvertalt", Kw::ClVertalT}, {"clvertalc", Kw::ClVertalC}, {"clvertalb", Kw::ClVertalB},

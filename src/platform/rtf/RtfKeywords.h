@@ -38,7 +38,7 @@ enum class Kw : std::uint8_t {
     Par, Line, Tab, Page, Sect, SbkNone, SbkOther, Char, FootnoteMark,
     // tables
     InTbl, Cell, Row, NestCell, NestRow,
-    TRowD, TrLeft, TrQl, TrQc, TrQr, TrRh, TrGaph, CellX, ClCbPat, ClCfPat, ClShdng, ClVertalT, ClVertalC, ClVertalB,
+    TRowD, TrHdr, TrLeft, TrQl, TrQc, TrQr, TrRh, TrGaph, CellX, ClCbPat, ClCfPat, ClShdng, ClVertalT, ClVertalC, ClVertalB,
     ClPadL, ClPadT, ClPadR, ClPadB, ClMgf, ClMrg, ClVmgf, ClVmrg,
     ClBrdrL, ClBrdrT, ClBrdrR, ClBrdrB, TrBrdr, ParaBrdr, BrdrW, BrdrCf, BrdrLine, BrdrNone,
     // lists

@@ -605,6 +605,15 @@ void RtfOutput::insertTable()
             }
         }
     }
+    // The rows of column headings (\trhdr) the table begins with.
+    int headers = 0;
+    while (headers < int(count) && rows_[std::size_t(headers)].definition.header)
+        ++headers;
+    if (headers > 0) {
+        QTextTableFormat format = table_->format();
+        format.setHeaderRowCount(headers);
+        table_->setFormat(format);
+    }
     // What is left is the row of another cell count: it starts the next table.
     run_.remove(0, from);
     std::vector<Span> left;

@@ -39,6 +39,7 @@ struct RtfRowDefinition {
     Qt::Alignment alignment = Qt::AlignLeft; // \trql, \trqc, \trqr: the row's place between the margins
     int gap = 0;                             // \trgaph: half the room between two cells' text
     int height = 0;                          // \trrh, twips: at least that when > 0, exactly -height when < 0
+    bool header = false;                     // \trhdr: a row of column headings
     std::optional<RtfBorder> border;         // \trbrdr*: for cells without lines of their own
     std::vector<RtfCellDefinition> cells;
 };

@@ -190,6 +190,8 @@ private:
     // (from the instruction) and left out.
     QString fieldInstruction_;
     bool fieldResultShown_ = false;
+    // The targets of the HYPERLINK fields read so far (CharState::link indexes them).
+    std::vector<QString> links_;
     // The paragraph has its marker: from \listtext, or made here. Reset at each paragraph end.
     bool listMarkerDone_ = false;
     // Its marker is the writer's own, from \listtext

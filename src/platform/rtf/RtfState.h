@@ -63,6 +63,7 @@ struct CharState {
     bool caps = false;
     bool smallCaps = false;
     bool hidden = false;
+    int link = 0; // a HYPERLINK field's result: 1 + the index of its target in the reader's list
     bool operator==(const CharState&) const = default;
 };
 
@@ -70,7 +71,7 @@ struct CharStateHash {
     std::size_t operator()(const CharState& c) const noexcept
     {
         return qHashMulti(0, c.font, c.halfPoints, c.color, c.background, c.highlight, c.raise, int(c.underline),
-                          int(c.vertical), c.bold, c.italic, c.strike, c.caps, c.smallCaps, c.hidden);
+                          int(c.vertical), c.bold, c.italic, c.strike, c.caps, c.smallCaps, c.hidden, c.link);
     }
 };
 

@@ -71,6 +71,7 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
         cellPattern_ = cellBackground_ = cellShading_ = 0;
         border_ = nullptr;
         break;
+    case Kw::TrHdr: row.header = true; break;
     case Kw::TrLeft: row.left = twips(); break;
     case Kw::TrQl: row.alignment = Qt::AlignLeft; break;
     case Kw::TrQc: row.alignment = Qt::AlignHCenter; break;
