@@ -11,6 +11,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -81,6 +83,60 @@ QList<int> darkLines(const QImage& image, Qt::Orientation orientation, int lengt
     return lines;
 }
 
+// The lengths of the runs of true values, in order.
+QList<int> runsOf(const QList<bool>& values)
+{
+    QList<int> runs;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!values[i])
+            continue;
+        if (i == 0 || !values[i - 1])
+            runs.append(0);
+        ++runs.last();
+    }
+    return runs;
+}
+
+// Which rows (horizontal) or columns of the image hold at least `length` dark pixels.
+QList<bool> darkMask(const QImage& image, Qt::Orientation orientation, int length)
+{
+    const QList<int> lines = darkLines(image, orientation, length);
+    QList<bool> mask((orientation == Qt::Horizontal ? image.height() : image.width()), false);
+    for (int i : lines)
+        mask[i] = true;
+    return mask;
+}
+
+// The dark pixels of row (horizontal) or column `at`.
+QList<bool> darkAlong(const QImage& image, Qt::Orientation orientation, int at)
+{
+    const bool horizontal = orientation == Qt::Horizontal;
+    QList<bool> dark;
+    for (int i = 0; i < (horizontal ? image.width() : image.height()); ++i)
+        dark.append(qGray(horizontal ? image.pixel(i, at) : image.pixel(at, i)) < 128);
+    return dark;
+}
+
+// Which columns of the image hold an unbroken dark run at least `length` pixels long:
+// lines down the page, not the stems of letters over several lines.
+QList<bool> columnsWithRun(const QImage& image, int length)
+{
+    QList<bool> mask;
+    for (int x = 0; x < image.width(); ++x) {
+        const QList<int> runs = runsOf(darkAlong(image, Qt::Vertical, x));
+        mask.append(!runs.isEmpty() && *std::max_element(runs.begin(), runs.end()) >= length);
+    }
+    return mask;
+}
+
+QString joined(const QList<int>& values)
+{
+    QStringList text;
+    for (int v : values)
+        text << QString::number(v);
+    return text.join(u' ');
+}
+
 const QByteArray Fonts = "{\\fonttbl{\\f0\\fswiss DejaVu Sans;}{\\f1\\ftech\\fcharset2 Symbol;}"
                          "{\\f2\\fnil\\fcharset2 Wingdings;}{\\f4\\froman Corvana Test Face;}}";
 
@@ -102,6 +158,16 @@ private slots:
     void rowsStandWhereTheirAlignmentPutsThem();
     void rowsHaveTheHeightsTheirWriterGave_data();
     void rowsHaveTheHeightsTheirWriterGave();
+    void bordersAreDrawnAsTheirKind_data();
+    void bordersAreDrawnAsTheirKind();
+    void cellsStandApartByTheirSpacing_data();
+    void cellsStandApartByTheirSpacing();
+    void rowPaddingIndentsTheCellsText_data();
+    void rowPaddingIndentsTheCellsText();
+    void textBoxesKeepTheirFrame_data();
+    void textBoxesKeepTheirFrame();
+    void paragraphBordersAreDrawn_data();
+    void paragraphBordersAreDrawn();
 };
 
 // A character of a symbol font that the reader reads as the Unicode character it
@@ -289,6 +355,194 @@ void PageAsShownTest::rowsHaveTheHeightsTheirWriterGave()
     QVERIFY(across.size() >= 2);
     const int rowHeight = across.last() - across.first();
     QVERIFY2(rowHeight >= least && rowHeight <= most, qPrintable(QStringLiteral("%1 pixels high").arg(rowHeight)));
+}
+
+// A border is drawn as its kind: double, triple and thick and thin lines in stripes with
+// gaps between them, dotted and dashed lines broken along their length; every stripe
+// and gap at least a pixel wide. Each was one solid line.
+void PageAsShownTest::bordersAreDrawnAsTheirKind_data()
+{
+    QTest::addColumn<QByteArray>("border");
+    QTest::addColumn<QList<int>>("stripes"); // their widths, pixels, from the cell's outside in
+    QTest::addColumn<bool>("broken");
+    const QByteArray top = "\\clbrdrt", left = "\\clbrdrl";
+    QTest::newRow("single") << top + "\\brdrs\\brdrw15" << QList<int>{1} << false;
+    QTest::newRow("double thickness") << top + "\\brdrth\\brdrw15" << QList<int>{2} << false;
+    QTest::newRow("double") << top + "\\brdrdb\\brdrw15" << QList<int>{1, 1} << false;
+    QTest::newRow("double, quarter point") << top + "\\brdrdb\\brdrw5" << QList<int>{1, 1} << false;
+    QTest::newRow("double, left side") << left + "\\brdrdb\\brdrw15" << QList<int>{1, 1} << false;
+    QTest::newRow("triple") << top + "\\brdrtriple\\brdrw15" << QList<int>{1, 1, 1} << false;
+    QTest::newRow("thick-thin") << top + "\\brdrthtnsg\\brdrw15" << QList<int>{2, 1} << false;
+    QTest::newRow("thin-thick, large gap") << top + "\\brdrtnthlg\\brdrw15" << QList<int>{1, 2} << false;
+    QTest::newRow("thin-thick-thin") << top + "\\brdrtnthtnmg\\brdrw15" << QList<int>{1, 2, 1} << false;
+    QTest::newRow("dotted") << top + "\\brdrdot\\brdrw15" << QList<int>{1} << true;
+    QTest::newRow("dotted, left side") << left + "\\brdrdot\\brdrw15" << QList<int>{1} << true;
+    QTest::newRow("dashed") << top + "\\brdrdash\\brdrw15" << QList<int>{1} << true;
+    QTest::newRow("small dashes") << top + "\\brdrdashsm\\brdrw15" << QList<int>{1} << true;
+    QTest::newRow("dot and dash") << top + "\\brdrdashd\\brdrw15" << QList<int>{1} << true;
+    QTest::newRow("dot, dot and dash") << top + "\\brdrdashdd\\brdrw15" << QList<int>{1} << true;
+    QTest::newRow("the table's double lines, top and bottom")
+        << QByteArray("\\trbrdrt\\brdrdb\\brdrw15\\trbrdrl\\brdrnone") << QList<int>{1, 1, 1, 1} << false;
+}
+
+void PageAsShownTest::bordersAreDrawnAsTheirKind()
+{
+    QFETCH(QByteArray, border);
+    QFETCH(QList<int>, stripes);
+    QFETCH(bool, broken);
+    // One empty cell two inches wide and 40 pixels high with that line: the only dark
+    // pixels there are.
+    auto box = showRtf("{\\rtf1\\ansi\\deff0" + Fonts + "\\fs24\\trowd\\trgaph0\\trrh-600" + border +
+                       "\\cellx2880\\intbl\\cell\\row\\pard\\par}");
+    const QImage image = shot(*box);
+    const bool across = border.contains("brdrt"); // a line across the page, or down it
+    const Qt::Orientation orientation = across ? Qt::Horizontal : Qt::Vertical;
+    const QList<bool> mask = darkMask(image, orientation, across ? 60 : 12);
+    const QList<int> widths = runsOf(mask);
+    QVERIFY2(widths == stripes, qPrintable(QStringLiteral("stripes ") + joined(widths)));
+    const int first = int(mask.indexOf(true));
+    const QList<int> pieces = runsOf(darkAlong(image, orientation, first));
+    if (broken) {
+        QVERIFY2(pieces.size() >= (across ? 10 : 4), qPrintable(QStringLiteral("pieces ") + joined(pieces)));
+        QVERIFY(*std::max_element(pieces.begin(), pieces.end()) <= 8);
+    } else {
+        QVERIFY2(pieces.size() == 1, qPrintable(QStringLiteral("pieces ") + joined(pieces)));
+    }
+}
+
+// Cells with room between them (\trspd*) stand that far apart, each with its own
+// lines: twice the room between two cells. They abutted.
+void PageAsShownTest::cellsStandApartByTheirSpacing_data()
+{
+    QTest::addColumn<QByteArray>("spacing");
+    QTest::addColumn<int>("lines"); // down the row
+    QTest::addColumn<int>("gap");   // pixels between the cells' lines, when apart
+    QTest::newRow("none") << QByteArray() << 3 << 0;
+    QTest::newRow("60 twips each side") << QByteArray("\\trspdl60\\trspdt60\\trspdr60\\trspdb60\\trspdfl3"
+                                                      "\\trspdft3\\trspdfr3\\trspdfb3")
+                                        << 4 << 8;
+    QTest::newRow("90 twips at the sides") << QByteArray("\\trspdl90\\trspdr90\\trspdfl3\\trspdfr3") << 4 << 12;
+    QTest::newRow("in another unit than twips") << QByteArray("\\trspdl60\\trspdr60\\trspdfl0") << 3 << 0;
+}
+
+void PageAsShownTest::cellsStandApartByTheirSpacing()
+{
+    QFETCH(QByteArray, spacing);
+    QFETCH(int, lines);
+    QFETCH(int, gap);
+    const QByteArray line = "\\brdrs\\brdrw15";
+    const QByteArray cell = "\\clbrdrl" + line + "\\clbrdrt" + line + "\\clbrdrr" + line + "\\clbrdrb" + line;
+    auto box = showRtf("{\\rtf1\\ansi\\deff0" + Fonts + "\\fs24\\trowd\\trgaph0\\trrh-600" + spacing + cell +
+                       "\\cellx2880" + cell + "\\cellx5760\\intbl\\cell\\cell\\row\\pard\\par}");
+    const QList<bool> down = darkMask(shot(*box), Qt::Vertical, 20);
+    QCOMPARE(runsOf(down).size(), lines);
+    if (gap > 0) {
+        // The second line's end to the third's start.
+        QList<int> starts;
+        for (qsizetype i = 0; i < down.size(); ++i)
+            if (down[i] && (i == 0 || !down[i - 1]))
+                starts.append(int(i));
+        const int between = starts[2] - int(down.mid(0, starts[2]).lastIndexOf(true)) - 1;
+        QVERIFY2(std::abs(between - gap) <= 1, qPrintable(QStringLiteral("%1 pixels apart").arg(between)));
+    }
+}
+
+// A row's padding (\trpadd*, in twips) sets its cells' text in from their edges where a
+// cell gives none of its own; it was not read.
+void PageAsShownTest::rowPaddingIndentsTheCellsText_data()
+{
+    QTest::addColumn<QByteArray>("padding");
+    QTest::addColumn<int>("shift"); // pixels, from where the text stands without padding
+    QTest::newRow("300 twips") << QByteArray("\\trpaddl300\\trpaddfl3") << 20;
+    QTest::newRow("a cell's own first") << QByteArray("\\trpaddl300\\trpaddfl3\\clpadl60\\clpadfl3") << 4;
+    QTest::newRow("in another unit than twips") << QByteArray("\\trpaddl300\\trpaddfl0") << 0;
+}
+
+void PageAsShownTest::rowPaddingIndentsTheCellsText()
+{
+    QFETCH(QByteArray, padding);
+    QFETCH(int, shift);
+    const auto textLeft = [](const QByteArray& definition) {
+        auto box = showRtf("{\\rtf1\\ansi\\deff0" + Fonts + "\\fs24\\trowd\\trgaph0" + definition +
+                           "\\cellx2880\\intbl Wide\\cell\\row\\pard\\par}");
+        return firstDarkColumn(shot(*box));
+    };
+    const int plain = textLeft(QByteArray());
+    QVERIFY(plain >= 0);
+    const int padded = textLeft(padding);
+    QVERIFY2(std::abs(padded - plain - shift) <= 1, qPrintable(QStringLiteral("moved %1").arg(padded - plain)));
+}
+
+// A text box (\\shptxt) whose shape has a line keeps its frame around its paragraphs,
+// where its shape is anchored; a missing fLine means a line. Its text stays in the
+// document's text, between the anchor's text before and after it. It had no frame.
+void PageAsShownTest::textBoxesKeepTheirFrame_data()
+{
+    QTest::addColumn<QByteArray>("properties");
+    QTest::addColumn<QList<int>>("across"); // widths of the long lines across, pixels
+    QTest::addColumn<int>("down");          // long lines down
+    QTest::newRow("a line, as a shape has unless it says") << QByteArray() << QList<int>{1, 1} << 2;
+    QTest::newRow("fLine 1, three points wide")
+        << QByteArray("{\\sp{\\sn fLine}{\\sv 1}}{\\sp{\\sn lineWidth}{\\sv 38100}}") << QList<int>{4, 4} << 2;
+    QTest::newRow("fLine 0") << QByteArray("{\\sp{\\sn fLine}{\\sv 0}}") << QList<int>{} << 0;
+}
+
+void PageAsShownTest::textBoxesKeepTheirFrame()
+{
+    QFETCH(QByteArray, properties);
+    QFETCH(QList<int>, across);
+    QFETCH(int, down);
+    auto box = showRtf("{\\rtf1\\ansi\\deff0" + Fonts +
+                       "\\fs24 before{\\shp{\\*\\shpinst\\shpleft0\\shptop0"
+                       "\\shpright2880\\shpbottom720{\\sp{\\sn shapeType}{\\sv 202}}" +
+                       properties + "{\\shptxt \\pard one line\\par the second\\par}}}after\\par}");
+    QCOMPARE(box->Text(), QStringLiteral("before\r\none line\r\nthe second\r\nafter"));
+    const QImage image = shot(*box);
+    const QList<int> widths = runsOf(darkMask(image, Qt::Horizontal, 300));
+    QVERIFY2(widths == across, qPrintable(QStringLiteral("across ") + joined(widths)));
+    const QList<int> sides = runsOf(columnsWithRun(image, 30));
+    QCOMPARE(sides.size(), down);
+    if (down > 0) {
+        // The frame stands around the box's two paragraphs only.
+        const QList<bool> rows = darkMask(image, Qt::Horizontal, 300);
+        const int top = int(rows.indexOf(true)), bottom = int(rows.lastIndexOf(true));
+        const QTextBlock first = box->document()->findBlockByNumber(1), second = first.next();
+        const qreal firstTop = first.layout()->position().y();
+        const qreal secondBottom = second.layout()->position().y() + second.layout()->boundingRect().height();
+        QVERIFY2(
+            top >= firstTop - 1 && bottom <= secondBottom + 5,
+            qPrintable(
+                QStringLiteral("frame %1 to %2, text %3 to %4").arg(top).arg(bottom).arg(firstTop).arg(secondBottom)));
+    }
+}
+
+// A paragraph's border (\\box, \\brdrt ...) is drawn as its kind, around the paragraph;
+// paragraphs one after the other with the same border share one frame. None was drawn.
+void PageAsShownTest::paragraphBordersAreDrawn_data()
+{
+    QTest::addColumn<QByteArray>("paragraphs");
+    QTest::addColumn<QList<int>>("across"); // widths of the long lines across, pixels
+    QTest::addColumn<int>("down");          // long lines down
+    const QByteArray box = "\\pard\\li300\\ri300\\box\\brdrs\\brdrw15 ";
+    QTest::newRow("a box") << box + "one\\par" << QList<int>{1, 1} << 2;
+    QTest::newRow("two paragraphs in one box") << box + "one\\par two\\par" << QList<int>{1, 1} << 2;
+    QTest::newRow("a double line under") << QByteArray("\\pard\\brdrb\\brdrdb\\brdrw15 one\\par") << QList<int>{1, 1}
+                                         << 0;
+    QTest::newRow("lines over and under, thick")
+        << QByteArray("\\pard\\brdrt\\brdrs\\brdrw45\\brdrb\\brdrs\\brdrw45 one\\par") << QList<int>{3, 3} << 0;
+    QTest::newRow("a box of none") << QByteArray("\\pard\\box\\brdrnone one\\par") << QList<int>{} << 0;
+}
+
+void PageAsShownTest::paragraphBordersAreDrawn()
+{
+    QFETCH(QByteArray, paragraphs);
+    QFETCH(QList<int>, across);
+    QFETCH(int, down);
+    auto box = showRtf("{\\rtf1\\ansi\\deff0" + Fonts + "\\fs24 " + paragraphs + "\\pard after\\par}");
+    const QImage image = shot(*box);
+    const QList<int> widths = runsOf(darkMask(image, Qt::Horizontal, 300));
+    QVERIFY2(widths == across, qPrintable(QStringLiteral("across ") + joined(widths)));
+    QCOMPARE(runsOf(columnsWithRun(image, 17)).size(), down);
 }
 
 QTEST_MAIN(PageAsShownTest)

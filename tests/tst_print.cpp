@@ -344,6 +344,8 @@ private slots:
     void smallCapitalsPrintAsTheScreenShowsThem();
     void dotLeadersPrintBetweenATitleAndItsPage_data();
     void dotLeadersPrintBetweenATitleAndItsPage();
+    void bordersPrintAsTheirKind_data();
+    void bordersPrintAsTheirKind();
 
 private:
     QTemporaryDir dir_;
@@ -1163,6 +1165,68 @@ void tst_print::dotLeadersPrintBetweenATitleAndItsPage()
         QVERIFY2(std::abs(page->xMax - OneInch - stop) < 2, qPrintable(QString::number(page->xMax - OneInch)));
     else
         QVERIFY2(std::abs(page->xMin - OneInch - stop) < 2, qPrintable(QString::number(page->xMin - OneInch)));
+}
+
+// Borders print as their kind, as the screen shows them: a table's double, triple and
+// dotted lines, a paragraph's double box and a text box's frame, read from the page at
+// 600 dots per inch. Every line printed as one solid line, and the last two not at all.
+void tst_print::bordersPrintAsTheirKind_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("stripes"); // lines across the page, from the top
+    QTest::addColumn<bool>("broken");
+    const QByteArray cell = "\\trowd\\trgaph0\\trrh-600\\clbrdrt";
+    const QByteArray row = "\\brdrw15\\cellx2880\\intbl\\cell\\row\\pard\\par";
+    QTest::newRow("a table's double line") << cell + "\\brdrdb" + row << 2 << false;
+    QTest::newRow("a table's triple line") << cell + "\\brdrtriple" + row << 3 << false;
+    QTest::newRow("a table's dotted line") << cell + "\\brdrdot" + row << 1 << true;
+    QTest::newRow("a paragraph's double box")
+        << QByteArray("\\pard\\box\\brdrdb\\brdrw15 one\\par\\pard\\par") << 4 << false;
+    QTest::newRow("a text box's frame")
+        << QByteArray("{\\shp{\\*\\shpinst{\\sp{\\sn fLine}{\\sv 1}}{\\shptxt \\pard one\\par}}}\\pard\\par") << 2
+        << false;
+}
+
+void tst_print::bordersPrintAsTheirKind()
+{
+    if (!havePoppler() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        SKIP_OR_FAIL_IN_CI("pdftoppm (poppler-utils) is not installed");
+    QFETCH(QByteArray, body);
+    QFETCH(int, stripes);
+    QFETCH(bool, broken);
+    auto box = textBox(QString());
+    box->setTextRTF("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\f0\\fs24 " + body + "}");
+    const QString path = pdf("borders");
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
+    const QImage page = pdfPageCorner(path, 600, 5100, 1400).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!page.isNull());
+    const auto darkIn = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < page.width(); ++x)
+            n += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+        return n;
+    };
+    // Rows with a line's worth of dark pixels, gathered into stripes.
+    QList<int> starts;
+    bool inStripe = false;
+    for (int y = 0; y < page.height(); ++y) {
+        const bool line = darkIn(y) >= 400;
+        if (line && !inStripe)
+            starts << y;
+        inStripe = line;
+    }
+    QVERIFY2(starts.size() == stripes, qPrintable(QStringLiteral("%1 stripes").arg(starts.size())));
+    // Along the first stripe: one piece, or many dots.
+    int pieces = 0;
+    for (int x = 0; x < page.width(); ++x) {
+        const bool dark = qGray(page.pixel(x, starts.front() + 1)) < 128;
+        const bool before = x > 0 && qGray(page.pixel(x - 1, starts.front() + 1)) < 128;
+        pieces += dark && !before ? 1 : 0;
+    }
+    if (broken)
+        QVERIFY2(pieces >= 40, qPrintable(QStringLiteral("%1 pieces").arg(pieces)));
+    else
+        QVERIFY2(pieces == 1, qPrintable(QStringLiteral("%1 pieces").arg(pieces)));
 }
 
 QTEST_MAIN(tst_print)

@@ -2,6 +2,7 @@
 // \cellx boundaries, the cells' shading, borders and alignment, merged cells spanning,
 // and the plain text that Save writes the same lines of tab-separated cells as before.
 // The reader used to write each row as one paragraph of tab-separated cells.
+#include "platform/richdoc/Conventions.h"
 #include "platform/richtext/RichTextBox.h"
 #include "platform/system/Twips.h"
 
@@ -15,6 +16,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -102,6 +104,7 @@ private slots:
     void plainTextIsTheLinesOfTabSeparatedCellsItWas();
     void anEmptyParagraphBeforeATableKeepsItsLine();
     void aTableThatEndsTheDocumentStaysLines();
+    void borderKindsSpacingAndTextBoxesAreKept();
 };
 
 void RtfTablesTest::wordRowsBecomeATableWithColumnsAtTheirCellBoundaries()
@@ -270,6 +273,64 @@ void RtfTablesTest::aTableThatEndsTheDocumentStaysLines()
     auto box = openInBox(QStringLiteral("table-at-the-end.rtf"));
     QVERIFY(tablesOf(*box->document()).isEmpty());
     QCOMPARE(box->Text(), QStringLiteral("Before\r\na\tb\r\nc\td"));
+}
+
+// What the layouts draw from: each border's kind (\\brdrdb, \\brdrdot ...) beside Qt's
+// nearest style, the row's room between cells (\trspd*) and padding (\trpadd*) in
+// twips, a paragraph's box, and the frames of text boxes whose shapes have a line; the
+// text boxes' text stays the document's text. All were read as one solid line, or not
+// at all.
+void RtfTablesTest::borderKindsSpacingAndTextBoxesAreKept()
+{
+    using richdoc::BorderLine;
+    auto box = openInBox(QStringLiteral("border-kinds-spacing-textboxes.rtf"));
+    QCOMPARE(box->Text(), QStringLiteral("Lines of every kind, room between cells, and text boxes\r\ndouble\ttable "
+                                         "lines\r\nA boxed paragraph\r\nAnchor \r\nFramed text\r\nafter\r\n"
+                                         "Unframed text\r\nFramed by default\r\n"));
+    QTextTable* table = tablesOf(*box->document()).first();
+    QCOMPARE(table->format().stringProperty(richdoc::BorderLinesProperty), QString(QChar(char(BorderLine::Double))));
+    QCOMPARE(table->format().borderStyle(), QTextFrameFormat::BorderStyle_Double);
+    const QTextTableCellFormat own = table->cellAt(0, 0).format().toTableCellFormat();
+    QCOMPARE(own.stringProperty(richdoc::BorderLinesProperty),
+             QString::fromLatin1(std::array<char, 4>{char(BorderLine::Dotted), char(BorderLine::Double),
+                                                     char(BorderLine::Triple), char(BorderLine::ThickThinSmall)}
+                                     .data(),
+                                 4));
+    QCOMPARE(own.leftBorderStyle(), QTextFrameFormat::BorderStyle_Dotted);
+    QCOMPARE(own.rightBorderBrush().color(), QColor(Qt::blue));
+    QCOMPARE(own.bottomBorder(), 2.0);
+    QCOMPARE(own.property(richdoc::CellSpacingProperty).value<QList<qreal>>(), QList<qreal>({2, 2, 2, 2}));
+    QCOMPARE(own.leftPadding(), 4.0);
+    QCOMPARE(own.topPadding(), 3.0);
+    // A cell without lines of its own takes the table's.
+    QVERIFY(!table->cellAt(0, 1).format().hasProperty(richdoc::BorderLinesProperty));
+
+    const auto blockWith = [&](const QString& text) {
+        for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next())
+            if (b.text() == text)
+                return b.blockFormat();
+        return QTextBlockFormat();
+    };
+    const QList<qreal> boxed = blockWith(QStringLiteral("A boxed paragraph"))
+                                   .property(richdoc::ParagraphBordersProperty)
+                                   .value<QList<qreal>>();
+    QCOMPARE(boxed.size(), 12);
+    for (int side = 0; side < 4; ++side) {
+        QCOMPARE(boxed[side * 3], 1.0);
+        QCOMPARE(boxed[side * 3 + 1], qreal(char(BorderLine::Dashed)));
+        QCOMPARE(QColor::fromRgba(QRgb(boxed[side * 3 + 2])), QColor(Qt::blue));
+    }
+    const QTextBlockFormat framed = blockWith(QStringLiteral("Framed text"));
+    QCOMPARE(framed.intProperty(richdoc::TextBoxProperty), 1);
+    const QList<qreal> frame = framed.property(richdoc::ParagraphBordersProperty).value<QList<qreal>>();
+    QCOMPARE(frame.size(), 12);
+    QCOMPARE(frame[0], 2.0 * 20 / 15); // two points
+    QCOMPARE(QColor::fromRgba(QRgb(frame[2])), QColor(Qt::red));
+    QCOMPARE(framed.leftMargin(), richdoc::TextBoxPadding + frame[0]);
+    QVERIFY(!blockWith(QStringLiteral("Anchor ")).hasProperty(richdoc::TextBoxProperty));
+    QVERIFY(!blockWith(QStringLiteral("after")).hasProperty(richdoc::TextBoxProperty));
+    QVERIFY(!blockWith(QStringLiteral("Unframed text")).hasProperty(richdoc::ParagraphBordersProperty));
+    QCOMPARE(blockWith(QStringLiteral("Framed by default")).intProperty(richdoc::TextBoxProperty), 2);
 }
 
 QTEST_MAIN(RtfTablesTest)

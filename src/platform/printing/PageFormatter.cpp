@@ -1,5 +1,6 @@
 #include "platform/printing/PageFormatter.h"
 
+#include "platform/richtext/ParagraphBorders.h"
 #include "platform/richtext/ParagraphLayout.h"
 #include "platform/richtext/TableLayout.h"
 #include "platform/system/Twips.h"
@@ -145,6 +146,11 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
                 const QPointF origin(rect.left(), rect.top() + top);
                 line.draw(painter, origin);
                 ParagraphLayout::drawLeaders(*painter, layout, line, block, origin);
+                // The paragraph's border beside the line, and the room down to the next.
+                const bool last = i + 1 == layout.lineCount();
+                const double from = i == 0 ? 0 : line.y(), to = last ? paragraph.height : layout.lineAt(i + 1).y();
+                ParagraphBorders::draw(*painter, block, QRectF(origin.x(), origin.y() + from, rect.width(), to - from),
+                                       i == 0, last, scale);
             }
             pageHasLine = true;
         }
@@ -243,7 +249,11 @@ PageFormatter::BandOnPage PageFormatter::placeBand(const TableLayout::Band& band
     if (painter) {
         painter->save();
         const QPointF offset(rect.left(), rect.top() + pageY - from);
-        painter->setClipRect(QRectF(rect.left() - rect.width(), rect.top() + pageY, 3 * rect.width(), to - from));
+        // The lines on the band's edges reach past them, but not past a cut.
+        const double reach = TableLayout::borderReach(geometry, scale);
+        const double above = from == 0 ? reach : 0, below = next < 0 ? reach : 0;
+        painter->setClipRect(QRectF(rect.left() - rect.width(), rect.top() + pageY - above, 3 * rect.width(),
+                                    to - from + above + below));
         painter->translate(offset);
         const QRectF visible(-rect.width(), from, 3 * rect.width(), to - from);
         TableLayout::drawBackgrounds(*painter, geometry, visible);

@@ -31,7 +31,52 @@ inline constexpr int NoteProperty = QTextFormat::UserProperty + 0x104;
 // header or footer: "PAGE", "NUMPAGES" or "SECTIONPAGES".
 inline constexpr int PageFieldProperty = QTextFormat::UserProperty + 0x105;
 
-// 0x106 to 0x10f are free for what the document comes to need; pictures use 0x200 on
+// Table cell: a QString of a BorderLine for each side of the cell (left, top, right,
+// bottom); table: one, for the lines of cells without their own. Lines Qt's border
+// styles cannot tell apart (triple, thick and thin); where missing, the border style.
+inline constexpr int BorderLinesProperty = QTextFormat::UserProperty + 0x106;
+
+// Table cell: the row's room between cells (\trspd*), pixels at 96 dpi, a QList<qreal>
+// of left, top, right and bottom: a cell stands that far inside its place in the grid.
+inline constexpr int CellSpacingProperty = QTextFormat::UserProperty + 0x107;
+
+// Block: the paragraph's border (\brdrl ... \box) or its text box's frame: for each
+// side, left, top, right and bottom, three numbers in a QList<qreal>: the line's width
+// in pixels (0 for none), its BorderLine and its colour's QRgb. Paragraphs one after the
+// other with the same borders (and text box) share one frame.
+inline constexpr int ParagraphBordersProperty = QTextFormat::UserProperty + 0x108;
+
+// Block: the paragraph lies in a text box (a shape's text, \shptxt), whose frame its
+// ParagraphBordersProperty gives: the box's number in the document, from 1. The frame
+// spans the paragraph's whole width; the paragraph's margins keep its text inside.
+inline constexpr int TextBoxProperty = QTextFormat::UserProperty + 0x109;
+// A text box's room between its frame and its text at the sides, pixels: 0.1 inch.
+inline constexpr qreal TextBoxPadding = 9.6;
+
+// How a border's line is drawn: the RTF reader's \brdr* kinds, as BorderLinesProperty
+// keeps them. Thick and thin lines name their stripes from the cell's outside in.
+enum class BorderLine : char {
+    Solid = 's',
+    Thick = 'S', // a single line twice the width
+    Double = 'd',
+    Triple = 't',
+    Dotted = '.',
+    Dashed = '-',
+    SmallDashed = ',',
+    DotDash = '!',
+    DotDotDash = ':',
+    ThickThinSmall = 'a',
+    ThickThinMedium = 'b',
+    ThickThinLarge = 'c',
+    ThinThickSmall = 'A',
+    ThinThickMedium = 'B',
+    ThinThickLarge = 'C',
+    ThinThickThinSmall = 'x',
+    ThinThickThinMedium = 'y',
+    ThinThickThinLarge = 'z',
+};
+
+// 0x10a to 0x10f are free for what the document comes to need; pictures use 0x200 on
 // (pictures/PictureFormat.h).
 
 } // namespace richdoc

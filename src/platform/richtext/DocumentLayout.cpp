@@ -2,6 +2,7 @@
 
 #include "platform/richdoc/Conventions.h"
 #include "platform/richtext/InlineImageHandler.h"
+#include "platform/richtext/ParagraphBorders.h"
 #include "platform/richtext/ParagraphLayout.h"
 
 #include <QElapsedTimer>
@@ -676,6 +677,9 @@ void DocumentLayout::draw(QPainter* painter, const PaintContext& context)
             break;
         lastShown_ = block.blockNumber();
         drawBlock(painter, context, block, clip, availableWidth());
+        ParagraphBorders::draw(*painter, block,
+                               QRectF(block.layout()->position(), QSizeF(availableWidth(), block.lineCount())), true,
+                               true, 1.0);
         block = block.next();
     }
 }

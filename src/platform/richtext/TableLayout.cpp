@@ -32,13 +32,31 @@ Padding paddingOf(const QTextTableCell& cell, const QTextTableFormat& table, qre
             side(QTextFormat::TableCellRightPadding), side(QTextFormat::TableCellBottomPadding)};
 }
 
+// The room between a cell and its place in the grid (\trspd*).
+Padding spacingOf(const QTextCharFormat& cell, qreal scale)
+{
+    const QList<qreal> room = cell.property(richdoc::CellSpacingProperty).value<QList<qreal>>();
+    if (room.size() != 4)
+        return {};
+    const auto side = [&](qsizetype i) { return std::clamp<qreal>(room[i], 0, 1000) * scale; };
+    return {side(0), side(1), side(2), side(3)};
+}
+
+// How a line is drawn: its kind at `index` of a format's BorderLinesProperty.
+richdoc::BorderLine lineOf(const QTextFormat& format, qsizetype index)
+{
+    const QString lines = format.stringProperty(richdoc::BorderLinesProperty);
+    return index < lines.size() ? richdoc::BorderLine(lines[index].toLatin1()) : richdoc::BorderLine::Solid;
+}
+
 // A cell's own border on one side where it has one, the table's otherwise.
 Border borderOf(const QTextCharFormat& cell, const QTextTableFormat& table, QTextFormat::Property width,
-                QTextFormat::Property brush, QTextFormat::Property style)
+                QTextFormat::Property brush, QTextFormat::Property style, qsizetype side)
 {
     Border b;
     b.width = cell.hasProperty(width) ? cell.doubleProperty(width) : table.border();
     b.brush = cell.hasProperty(brush) ? cell.brushProperty(brush) : table.borderBrush();
+    b.line = cell.hasProperty(width) ? lineOf(cell, side) : lineOf(table, 0);
     const auto s =
         cell.hasProperty(style) ? QTextFrameFormat::BorderStyle(cell.intProperty(style)) : table.borderStyle();
     if (s == QTextFrameFormat::BorderStyle_None || b.brush.style() == Qt::NoBrush)
@@ -71,7 +89,7 @@ qreal layOutRows(QTextTable& table, int firstRow, int lastRow, QPointF origin, q
 
     struct Measured {
         QTextTableCell cell;
-        Padding padding;
+        Padding padding, spacing;
         Geometry content;
         qreal need = 0;
     };
@@ -82,11 +100,12 @@ qreal layOutRows(QTextTable& table, int firstRow, int lastRow, QPointF origin, q
             const QTextTableCell cell = table.cellAt(r, c);
             if (!cell.isValid() || cell.row() != r || cell.column() != c)
                 continue; // covered by a merged cell
-            Measured m{cell, paddingOf(cell, format, scale), {}, 0};
+            Measured m{cell, paddingOf(cell, format, scale), spacingOf(cell.format(), scale), {}, 0};
             const qreal cellWidth = edges[std::min(c + cell.columnSpan(), columns)] - edges[c];
-            const qreal contentWidth = std::max<qreal>(1, cellWidth - m.padding.left - m.padding.right);
+            const qreal contentWidth =
+                std::max<qreal>(1, cellWidth - m.padding.left - m.padding.right - m.spacing.left - m.spacing.right);
             const qreal content = layOutFlow(cell.begin(), contentWidth, scale, depth + 1, layOutBlock, m.content);
-            m.need = m.padding.top + content + m.padding.bottom;
+            m.need = m.spacing.top + m.padding.top + content + m.padding.bottom + m.spacing.bottom;
             if (cell.rowSpan() <= 1)
                 heights[r - firstRow] = std::max(heights[r - firstRow], m.need);
             measured.push_back(std::move(m));
@@ -129,8 +148,12 @@ qreal layOutRows(QTextTable& table, int firstRow, int lastRow, QPointF origin, q
         const QTextTableCell& cell = m.cell;
         const int c = cell.column();
         const int from = cell.row() - firstRow, to = lastRowOf(cell) - firstRow;
-        const QRectF rect(origin.x() + left + edges[c], origin.y() + tops[from],
-                          edges[std::min(c + cell.columnSpan(), columns)] - edges[c], tops[to + 1] - tops[from]);
+        const QRectF place(origin.x() + left + edges[c], origin.y() + tops[from],
+                           edges[std::min(c + cell.columnSpan(), columns)] - edges[c], tops[to + 1] - tops[from]);
+        QRectF rect = place.adjusted(m.spacing.left, m.spacing.top, -m.spacing.right, -m.spacing.bottom);
+        if (rect.width() < 1 || rect.height() < 1)
+            rect = place; // room too wide for the cell: the cell keeps its place
+        m.need -= m.spacing.top + m.spacing.bottom;
         qreal shift = 0;
         const QTextCharFormat cellFormat = cell.format();
         if (cellFormat.verticalAlignment() == QTextCharFormat::AlignMiddle)
@@ -142,13 +165,13 @@ qreal layOutRows(QTextTable& table, int firstRow, int lastRow, QPointF origin, q
         const int index = int(out.cells.size());
         CellBox box{cell, rect, depth, {}};
         box.borders[0] = borderOf(cellFormat, format, QTextFormat::TableCellLeftBorder,
-                                  QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellLeftBorderStyle);
+                                  QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellLeftBorderStyle, 0);
         box.borders[1] = borderOf(cellFormat, format, QTextFormat::TableCellTopBorder,
-                                  QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellTopBorderStyle);
+                                  QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellTopBorderStyle, 1);
         box.borders[2] = borderOf(cellFormat, format, QTextFormat::TableCellRightBorder,
-                                  QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellRightBorderStyle);
+                                  QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellRightBorderStyle, 2);
         box.borders[3] = borderOf(cellFormat, format, QTextFormat::TableCellBottomBorder,
-                                  QTextFormat::TableCellBottomBorderBrush, QTextFormat::TableCellBottomBorderStyle);
+                                  QTextFormat::TableCellBottomBorderBrush, QTextFormat::TableCellBottomBorderStyle, 3);
         out.cells.push_back(box);
         const int base = int(out.cells.size());
         for (CellBox nested : m.content.cells) {
@@ -352,24 +375,129 @@ void drawBackgrounds(QPainter& painter, const Geometry& geometry, const QRectF& 
     }
 }
 
+namespace {
+
+// A line's stripes across its width, from the cell's outside in, line and gap in
+// turn, in widths of its thin stripe.
+std::vector<qreal> stripesOf(richdoc::BorderLine line)
+{
+    using richdoc::BorderLine;
+    switch (line) {
+    case BorderLine::Thick: return {2};
+    case BorderLine::Double: return {1, 1, 1};
+    case BorderLine::Triple: return {1, 1, 1, 1, 1};
+    case BorderLine::ThickThinSmall: return {2, 1, 1};
+    case BorderLine::ThickThinMedium: return {2, 2, 1};
+    case BorderLine::ThickThinLarge: return {2, 3, 1};
+    case BorderLine::ThinThickSmall: return {1, 1, 2};
+    case BorderLine::ThinThickMedium: return {1, 2, 2};
+    case BorderLine::ThinThickLarge: return {1, 3, 2};
+    case BorderLine::ThinThickThinSmall: return {1, 1, 2, 1, 1};
+    case BorderLine::ThinThickThinMedium: return {1, 2, 2, 2, 1};
+    case BorderLine::ThinThickThinLarge: return {1, 3, 2, 3, 1};
+    default: return {1};
+    }
+}
+
+// A line's dashes along its length, dash and gap in turn, in its widths; none for a
+// line drawn whole.
+std::vector<qreal> dashesOf(richdoc::BorderLine line)
+{
+    using richdoc::BorderLine;
+    switch (line) {
+    case BorderLine::Dotted: return {1, 1};
+    case BorderLine::Dashed: return {4, 2};
+    case BorderLine::SmallDashed: return {2, 2};
+    case BorderLine::DotDash: return {4, 2, 1, 2};
+    case BorderLine::DotDotDash: return {4, 2, 1, 2, 1, 2};
+    default: return {};
+    }
+}
+
+// How far a side's line reaches from its edge, either way, in device units.
+qreal reach(const Border& b, qreal scale)
+{
+    if (b.width <= 0)
+        return 0;
+    qreal across = 0;
+    for (qreal part : stripesOf(b.line))
+        across += std::max<qreal>(1, std::round(part * std::max<qreal>(1, b.width * scale)));
+    return across / 2 + 1;
+}
+
+} // namespace
+
+// Stripes start on whole device pixels, so that gaps stay open however the line is
+// scaled.
+void drawSide(QPainter& painter, const Border& b, Qt::Orientation orientation, qreal edge, qreal from, qreal to,
+              bool outsideFirst, qreal scale)
+{
+    const bool horizontal = orientation == Qt::Horizontal;
+    if (b.width <= 0 || to <= from)
+        return;
+    const qreal unit = std::max<qreal>(1, b.width * scale);
+    std::vector<qreal> stripes = stripesOf(b.line);
+    if (!outsideFirst)
+        std::reverse(stripes.begin(), stripes.end());
+    std::vector<qreal> sizes;
+    qreal across = 0;
+    for (qreal part : stripes) {
+        sizes.push_back(std::max<qreal>(1, std::round(part * unit)));
+        across += sizes.back();
+    }
+    // Dashes in lengths of at least a screen pixel, so that a thin line's dots show on
+    // paper as they do on the screen.
+    const std::vector<qreal> dashes = dashesOf(b.line);
+    const qreal dashUnit = std::max(unit, scale);
+    const auto fill = [&](qreal acrossFrom, qreal acrossSize, qreal alongFrom, qreal alongTo) {
+        painter.fillRect(horizontal ? QRectF(alongFrom, acrossFrom, alongTo - alongFrom, acrossSize)
+                                    : QRectF(acrossFrom, alongFrom, acrossSize, alongTo - alongFrom),
+                         b.brush);
+    };
+    qreal at = std::round(edge - across / 2);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (i % 2 == 0) {
+            if (dashes.empty()) {
+                fill(at, sizes[i], from, to);
+            } else {
+                qreal along = from;
+                for (std::size_t d = 0; along < to; d = (d + 1) % dashes.size()) {
+                    const qreal length = std::max<qreal>(1, std::round(dashes[d] * dashUnit));
+                    if (d % 2 == 0)
+                        fill(at, sizes[i], along, std::min(to, along + length));
+                    along += length;
+                }
+            }
+        }
+        at += sizes[i];
+    }
+}
+
+qreal borderReach(const Geometry& geometry, qreal scale)
+{
+    qreal most = 0;
+    for (const CellBox& box : geometry.cells) {
+        for (const Border& b : box.borders)
+            most = std::max(most, reach(b, scale));
+    }
+    return most;
+}
+
 void drawBorders(QPainter& painter, const Geometry& geometry, qreal scale, const QRectF& clip)
 {
     for (const CellBox& box : geometry.cells) {
-        if (!box.rect.adjusted(-8 * scale, -8 * scale, 8 * scale, 8 * scale).intersects(clip))
+        qreal margin = 8 * scale;
+        for (const Border& b : box.borders)
+            margin = std::max(margin, reach(b, scale));
+        if (!box.rect.adjusted(-margin, -margin, margin, margin).intersects(clip))
             continue;
         const QRectF& r = box.rect;
-        // Each line is centred on the cell's edge, at least one device pixel wide, so
-        // that neighbouring cells draw their shared edge on the same pixels.
-        const auto line = [&](const Border& b, QRectF along) {
-            if (b.width <= 0)
-                return;
-            painter.fillRect(along, b.brush);
-        };
-        const auto w = [&](const Border& b) { return std::max<qreal>(1, b.width * scale); };
-        line(box.borders[0], QRectF(r.left() - w(box.borders[0]) / 2, r.top(), w(box.borders[0]), r.height()));
-        line(box.borders[1], QRectF(r.left(), r.top() - w(box.borders[1]) / 2, r.width(), w(box.borders[1])));
-        line(box.borders[2], QRectF(r.right() - w(box.borders[2]) / 2, r.top(), w(box.borders[2]), r.height()));
-        line(box.borders[3], QRectF(r.left(), r.bottom() - w(box.borders[3]) / 2, r.width(), w(box.borders[3])));
+        // Each line is centred on the cell's edge, so that neighbouring cells draw their
+        // shared edge on the same pixels.
+        drawSide(painter, box.borders[0], Qt::Vertical, r.left(), r.top(), r.bottom(), true, scale);
+        drawSide(painter, box.borders[1], Qt::Horizontal, r.top(), r.left(), r.right(), true, scale);
+        drawSide(painter, box.borders[2], Qt::Vertical, r.right(), r.top(), r.bottom(), false, scale);
+        drawSide(painter, box.borders[3], Qt::Horizontal, r.bottom(), r.left(), r.right(), false, scale);
     }
 }
 

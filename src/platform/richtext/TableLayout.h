@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/richdoc/Conventions.h"
+
 #include <QBrush>
 #include <QPointF>
 #include <QRectF>
@@ -62,13 +64,16 @@ std::optional<RowSelection> rowSelection(const QTextCursor& cursor);
 // Whether `block` lies in one of the selected rows.
 bool isInRows(const RowSelection& rows, const QTextBlock& block);
 
-// One side of a cell's border, its width in the screen's pixels.
+// One side of a cell's border, its width in the screen's pixels: that of each thin
+// stripe of a line of several.
 struct Border {
     qreal width = 0;
     QBrush brush;
+    richdoc::BorderLine line = richdoc::BorderLine::Solid;
 };
 
-// A cell as placed, from border to border.
+// A cell as placed, from border to border; with room between cells (\trspd*), inside
+// its place in the grid by that room.
 struct CellBox {
     QTextTableCell cell;
     QRectF rect;
@@ -110,8 +115,19 @@ std::vector<qreal> columnEdges(const QTextTable& table, qreal width, qreal scale
 
 // The cells' backgrounds, drawn under the text.
 void drawBackgrounds(QPainter& painter, const Geometry& geometry, const QRectF& clip);
-// The cells' borders, drawn over the text.
+// The cells' borders, drawn over the text: each line centred on its cell's edge, every
+// stripe and gap of it at least one device pixel wide, dotted and dashed lines in
+// dashes of a few of its widths.
 void drawBorders(QPainter& painter, const Geometry& geometry, qreal scale, const QRectF& clip);
+
+// How far the cells' lines reach past the cells' edges, in device units.
+qreal borderReach(const Geometry& geometry, qreal scale);
+
+// One border's line along `from` to `to` (device units on the line's axis), centred on
+// `edge` across it; `outsideFirst` when the outside of what it borders lies at the
+// smaller coordinates (a left or top side). Paragraphs' borders are drawn with it too.
+void drawSide(QPainter& painter, const Border& border, Qt::Orientation orientation, qreal edge, qreal from, qreal to,
+              bool outsideFirst, qreal scale);
 
 // The index of the innermost cell of `geometry` at `point`, or of the nearest cell of
 // the band's own table in the row at that height.

@@ -62,9 +62,13 @@ void Reader::destination(Kw kw)
             skipDepth_ = 1;
         break;
     case Kw::ShapeProperty:
-        // Shapes' properties elsewhere are not read.
-        if (s.destination != Destination::PictureProperties)
+        // A shape's own properties are read for its line; others elsewhere are not.
+        if (s.shape && s.destination == Destination::Shell) {
+            s.destination = Destination::PictureProperties;
+            s.shapeProperty = true;
+        } else if (s.destination != Destination::PictureProperties) {
             skipDepth_ = 1;
+        }
         break;
     case Kw::PropertyName:
     case Kw::PropertyValue:
@@ -77,6 +81,14 @@ void Reader::destination(Kw kw)
         break;
     case Kw::SkipDest: skipDepth_ = 1; break;
     case Kw::ShellDest: s.destination = Destination::Shell; break;
+    case Kw::Shape:
+        // A shape has a line unless it says otherwise.
+        s.destination = Destination::Shell;
+        s.shape = true;
+        shapeLine_ = true;
+        shapeLineWidth_ = 9525;
+        shapeLineColor_.reset();
+        break;
     case Kw::BodyDest:
         if (s.destination == Destination::Body || s.destination == Destination::Shell) {
             s.destination = Destination::Body;
@@ -85,12 +97,19 @@ void Reader::destination(Kw kw)
         }
         break;
     case Kw::ShapeText:
-        // Until shapes are drawn in their place, a text box is a paragraph of its own
-        // where its shape is anchored.
+        // A text box stands where its shape is anchored, in paragraphs of its own; with
+        // a line, they are framed together (richdoc::TextBoxProperty). One in another
+        // takes the outer one's frame.
         if (s.destination == Destination::Body || s.destination == Destination::Shell) {
             s.destination = Destination::Body;
             if (!out_.paragraphIsEmpty())
                 paragraphBreak();
+            if (s.shape && shapeLine_ && s.textBox == 0) {
+                s.textBox = ++textBoxes_;
+                // EMUs, 12700 to a point, 20 twips to a point; at least the thinnest line.
+                textBoxLine_ = ParaBorder{std::clamp(shapeLineWidth_ / 635, 5, 1440), 0, richdoc::BorderLine::Solid};
+                textBoxColor_ = shapeLineColor_.value_or(QColor(Qt::black));
+            }
         }
         break;
     default: break;

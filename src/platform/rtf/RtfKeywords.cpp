@@ -35,7 +35,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         // Text left out, but groups inside may be shown: pictures, results, nested rows,
         // a shape's text box among its instructions.
         {"upr", Kw::ShellDest},
-        {"shp", Kw::ShellDest}, {"shpinst", Kw::ShellDest}, {"nesttableprops", Kw::ShellDest},
+        {"shp", Kw::Shape}, {"shpinst", Kw::ShellDest}, {"nesttableprops", Kw::ShellDest},
     });
     add(KwKind::CharacterFormat, {
         {"plain", Kw::Plain}, {"b", Kw::B}, {"i", Kw::I}, {"ul", Kw::Ul},
@@ -85,7 +85,19 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         {"brdrw", Kw::BrdrW}, {"brdrcf", Kw::BrdrCf},
         {"brdrs", Kw::BrdrLine}, {"brdrth", Kw::BrdrLine}, {"brdrsh", Kw::BrdrLine}, {"brdrdb", Kw::BrdrLine},
         {"brdrdot", Kw::BrdrLine}, {"brdrdash", Kw::BrdrLine}, {"brdrhair", Kw::BrdrLine},
-        {"brdrdashsm", Kw::BrdrLine}, {"brdrdashd", Kw::BrdrLine}, {"brdrtriple", Kw::BrdrLine},
+        {"brdrdashsm", Kw::BrdrLine}, {"brdrdashd", Kw::BrdrLine}, {"brdrdashdd", Kw::BrdrLine},
+        {"brdrdashdotstr", Kw::BrdrLine}, {"brdrtriple", Kw::BrdrLine}, {"brdrwavy", Kw::BrdrLine},
+        {"brdrwavydb", Kw::BrdrLine}, {"brdremboss", Kw::BrdrLine}, {"brdrengrave", Kw::BrdrLine},
+        {"brdrframe", Kw::BrdrLine}, {"brdrinset", Kw::BrdrLine}, {"brdroutset", Kw::BrdrLine},
+        {"brdrthtnsg", Kw::BrdrLine}, {"brdrthtnmg", Kw::BrdrLine}, {"brdrthtnlg", Kw::BrdrLine},
+        {"brdrtnthsg", Kw::BrdrLine}, {"brdrtnthmg", Kw::BrdrLine}, {"brdrtnthlg", Kw::BrdrLine},
+        {"brdrtnthtnsg", Kw::BrdrLine}, {"brdrtnthtnmg", Kw::BrdrLine}, {"brdrtnthtnlg", Kw::BrdrLine},
+        // A row's default cell padding and the room between its cells, each with its unit.
+        {"trpaddl", Kw::TrPadd}, {"trpaddt", Kw::TrPadd}, {"trpaddr", Kw::TrPadd}, {"trpaddb", Kw::TrPadd},
+        {"trpaddfl", Kw::TrPaddUnit}, {"trpaddft", Kw::TrPaddUnit}, {"trpaddfr", Kw::TrPaddUnit},
+        {"trpaddfb", Kw::TrPaddUnit}, {"trspdl", Kw::TrSpd}, {"trspdt", Kw::TrSpd}, {"trspdr", Kw::TrSpd},
+        {"trspdb", Kw::TrSpd}, {"trspdfl", Kw::TrSpdUnit}, {"trspdft", Kw::TrSpdUnit}, {"trspdfr", Kw::TrSpdUnit},
+        {"trspdfb", Kw::TrSpdUnit},
         {"brdrnone", Kw::BrdrNone}, {"brdrnil", Kw::BrdrNone}, {"brdrtbl", Kw::BrdrNone},
     });
     add(KwKind::List, {

@@ -41,6 +41,7 @@ enum class Kw : std::uint8_t {
     TRowD, TrHdr, TrLeft, TrQl, TrQc, TrQr, TrRh, TrGaph, CellX, ClCbPat, ClCfPat, ClShdng, ClVertalT, ClVertalC, ClVertalB,
     ClPadL, ClPadT, ClPadR, ClPadB, ClMgf, ClMrg, ClVmgf, ClVmrg,
     ClBrdrL, ClBrdrT, ClBrdrR, ClBrdrB, TrBrdr, ParaBrdr, BrdrW, BrdrCf, BrdrLine, BrdrNone,
+    TrPadd, TrPaddUnit, TrSpd, TrSpdUnit, Shape,
     // lists
     ListTable, List, ListLevel, LevelText, LevelNfc, LevelStartAt, LevelFollow, ListId, ListOverrideTable,
     ListOverride, Ls, Ilvl, ListText,

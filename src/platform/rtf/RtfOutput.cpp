@@ -403,6 +403,25 @@ double pixels(int twips)
     return twips / TwipsPerPixel;
 }
 
+// Qt's nearest border style to a line, for what reads the document without our own
+// properties.
+QTextFrameFormat::BorderStyle borderStyle(const RtfBorder& b)
+{
+    using richdoc::BorderLine;
+    if (b.width <= 0)
+        return QTextFrameFormat::BorderStyle_None;
+    switch (b.line) {
+    case BorderLine::Solid:
+    case BorderLine::Thick: return QTextFrameFormat::BorderStyle_Solid;
+    case BorderLine::Dotted: return QTextFrameFormat::BorderStyle_Dotted;
+    case BorderLine::Dashed:
+    case BorderLine::SmallDashed: return QTextFrameFormat::BorderStyle_Dashed;
+    case BorderLine::DotDash: return QTextFrameFormat::BorderStyle_DotDash;
+    case BorderLine::DotDotDash: return QTextFrameFormat::BorderStyle_DotDotDash;
+    default: return QTextFrameFormat::BorderStyle_Double;
+    }
+}
+
 QTextTableFormat tableFormat(const RtfRowDefinition& row, int columns)
 {
     QTextTableFormat format;
@@ -414,7 +433,9 @@ QTextTableFormat tableFormat(const RtfRowDefinition& row, int columns)
         format.setAlignment(row.alignment);
     format.setBorder(row.border ? pixels(row.border->width) : 0);
     format.setBorderBrush(row.border && row.border->color.isValid() ? QBrush(row.border->color) : QBrush(Qt::black));
-    format.setBorderStyle(row.border ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+    format.setBorderStyle(row.border ? borderStyle(*row.border) : QTextFrameFormat::BorderStyle_None);
+    if (row.border && row.border->line != richdoc::BorderLine::Solid)
+        format.setProperty(richdoc::BorderLinesProperty, QString(QChar(char(row.border->line))));
     // Columns as wide as \cellx says, when every cell has a right edge past the one
     // before; otherwise they share the room.
     QList<QTextLength> widths;
@@ -434,12 +455,26 @@ QTextTableFormat tableFormat(const RtfRowDefinition& row, int columns)
 QTextTableCellFormat cellFormat(const RtfRowDefinition& row, const RtfCellDefinition* cell)
 {
     QTextTableCellFormat format;
-    format.setLeftPadding(pixels(row.gap));
-    format.setRightPadding(pixels(row.gap));
-    format.setTopPadding(0);
-    format.setBottomPadding(0);
+    // The row's padding in twips where it gives one, else half the room between the
+    // cells' text at the sides.
+    const auto rowPadding = [&](std::size_t side, int otherwise) {
+        return pixels(row.paddingUnit[side] == 3 ? row.padding[side] : otherwise);
+    };
+    format.setLeftPadding(rowPadding(0, row.gap));
+    format.setTopPadding(rowPadding(1, 0));
+    format.setRightPadding(rowPadding(2, row.gap));
+    format.setBottomPadding(rowPadding(3, 0));
     if (row.height != 0)
         format.setProperty(richdoc::RowHeightProperty, pixels(row.height));
+    QList<qreal> spacing;
+    bool spaced = false;
+    for (std::size_t side = 0; side < 4; ++side) {
+        const int twips = row.spacingUnit[side] == 3 ? row.spacing[side] : 0;
+        spacing.append(pixels(twips));
+        spaced = spaced || twips > 0;
+    }
+    if (spaced)
+        format.setProperty(richdoc::CellSpacingProperty, QVariant::fromValue(spacing));
     if (!cell)
         return format;
     const auto& pad = cell->padding;
@@ -466,15 +501,18 @@ QTextTableCellFormat cellFormat(const RtfRowDefinition& row, const RtfCellDefini
     static constexpr std::array<QTextFormat::Property, 4> styles{
         QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellTopBorderStyle,
         QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellBottomBorderStyle};
+    QString lines(4, QChar(char(richdoc::BorderLine::Solid)));
     for (std::size_t side = 0; side < 4; ++side) {
         const std::optional<RtfBorder>& b = cell->borders[side];
         if (!b)
             continue;
         format.setProperty(widths[side], pixels(b->width));
         format.setProperty(brushes[side], QBrush(b->color.isValid() ? b->color : QColor(Qt::black)));
-        format.setProperty(
-            styles[side], int(b->width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None));
+        format.setProperty(styles[side], int(borderStyle(*b)));
+        lines[qsizetype(side)] = QChar(char(b->line));
     }
+    if (lines != QString(4, QChar(char(richdoc::BorderLine::Solid))))
+        format.setProperty(richdoc::BorderLinesProperty, lines);
     return format;
 }
 

@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <QTextTable>
 
+#include "platform/richdoc/Conventions.h"
+
 #include <array>
 #include <optional>
 #include <vector>
@@ -20,6 +22,7 @@ class QTextImageFormat;
 struct RtfBorder {
     int width = 0; // twips; 0 for no line
     QColor color;  // invalid: the text's colour
+    richdoc::BorderLine line = richdoc::BorderLine::Solid;
 };
 
 // A cell as \clbrdr, \clcbpat, \clvertal, \clpad, \clmgf ... \cellx define it.
@@ -41,6 +44,10 @@ struct RtfRowDefinition {
     int height = 0;                          // \trrh, twips: at least that when > 0, exactly -height when < 0
     bool header = false;                     // \trhdr: a row of column headings
     std::optional<RtfBorder> border;         // \trbrdr*: for cells without lines of their own
+    // \trpadd*: the cells' padding where they give none (\clpad*), \trspd*: the room
+    // between cells, twips, left, top, right and bottom; each counts where its unit
+    // (\trpaddf*, \trspdf*) is twips.
+    std::array<int, 4> padding{}, paddingUnit{}, spacing{}, spacingUnit{};
     std::vector<RtfCellDefinition> cells;
 };
 

@@ -98,6 +98,29 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p, bool pageBreak) const
         b.setNonBreakableLines(true);
     if (p.rightToLeft)
         b.setLayoutDirection(Qt::RightToLeft);
+    // Its border, or its text box's frame: per side its width in pixels, its kind and
+    // its colour (richdoc::ParagraphBordersProperty).
+    const auto sideOf = [](QList<qreal>& list, const ParaBorder& side, const QColor& colour) {
+        list << side.width / TwipsPerUnit << qreal(char(side.line)) << qreal(colour.rgba());
+    };
+    const int textBox = state().textBox;
+    if (textBox > 0) {
+        // The box's padding and line keep its text inside the frame, which stands at the
+        // paragraph's margins.
+        const qreal inside = richdoc::TextBoxPadding + textBoxLine_.width / TwipsPerUnit;
+        b.setLeftMargin(b.leftMargin() + inside);
+        b.setRightMargin(b.rightMargin() + inside);
+        QList<qreal> frame;
+        for (int side = 0; side < 4; ++side)
+            sideOf(frame, textBoxLine_, textBoxColor_);
+        b.setProperty(richdoc::ParagraphBordersProperty, QVariant::fromValue(frame));
+        b.setProperty(richdoc::TextBoxProperty, textBox);
+    } else if (std::any_of(p.borders.begin(), p.borders.end(), [](const ParaBorder& s) { return s.width > 0; })) {
+        QList<qreal> sides;
+        for (const ParaBorder& side : p.borders)
+            sideOf(sides, side, color(side.color).value_or(QColor(Qt::black)));
+        b.setProperty(richdoc::ParagraphBordersProperty, QVariant::fromValue(sides));
+    }
     return b;
 }
 

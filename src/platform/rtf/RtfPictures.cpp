@@ -101,6 +101,19 @@ void Reader::pictureProperty(QStringView text)
 void Reader::endOfPictureProperty()
 {
     const QString name = propertyName_.trimmed();
+    if (state().shapeProperty) {
+        // A shape's line: whether it has one, its width in EMUs, its colour as 0xBBGGRR.
+        bool ok = false;
+        const qlonglong value = propertyValue_.trimmed().toLongLong(&ok);
+        if (name == QLatin1String("fLine") && ok)
+            shapeLine_ = value != 0;
+        else if (name == QLatin1String("lineWidth") && ok)
+            shapeLineWidth_ = int(std::clamp<qlonglong>(value, 0, 12700 * 72));
+        else if (name == QLatin1String("lineColor") && ok)
+            shapeLineColor_ = QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
+        propertyValue_.clear();
+        return;
+    }
     if (name == QLatin1String("wzDescription"))
         pictureDescription_ = propertyValue_;
     else if (name == QLatin1String("wzName"))

@@ -41,6 +41,7 @@ private:
     using Token = RtfTokenizer::Token;
 
     GroupState& state() { return groups_.top(); }
+    const GroupState& state() const { return groups_.top(); }
     void endOfGroup(const GroupState& closed);
 
     void controlWord(const Token& t);
@@ -170,6 +171,15 @@ private:
     int images_ = 0;
     // A \shppict was read: the \nonshppict after it is the same picture for other readers.
     bool shapePictureRead_ = false;
+    // The shape being read: its line (fLine, lineWidth in EMU, lineColor), and the text
+    // boxes framed so far.
+    bool shapeLine_ = true;
+    int shapeLineWidth_ = 9525;
+    std::optional<QColor> shapeLineColor_;
+    int textBoxes_ = 0;
+    // The frame of the text box being read, as its paragraphs' borders take it.
+    ParaBorder textBoxLine_;
+    QColor textBoxColor_;
     // The \object being read: its size, and whether its result came.
     int objW_ = 0, objH_ = 0, objScaleX_ = 100, objScaleY_ = 100;
     bool objectHasResult_ = false;
@@ -212,6 +222,9 @@ private:
     RtfCellDefinition cell_;
     int cellPattern_ = 0, cellBackground_ = 0, cellShading_ = 0;
     RtfBorder* border_ = nullptr;
+    // The sides of the paragraph's border that \brdrw, \brdrcf and the line's kind
+    // go to, one bit each from the left: set by \brdrl ... \box.
+    unsigned paraBorderSides_ = 0;
     bool inTableTold_ = false; // what the output was last told
 };
 

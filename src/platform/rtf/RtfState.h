@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTextOption>
 
+#include "platform/richdoc/Conventions.h"
 #include "platform/richtext/ParagraphLayout.h"
 
 #include <array>
@@ -87,6 +88,14 @@ struct OldListState {
     bool operator==(const OldListState&) const = default;
 };
 
+// One side of a paragraph's border (\brdrt ... \box).
+struct ParaBorder {
+    int width = 0; // twips; 0 for no line
+    int color = 0; // into the colour table; 0 for the text's
+    richdoc::BorderLine line = richdoc::BorderLine::Solid;
+    bool operator==(const ParaBorder&) const = default;
+};
+
 struct ParaState {
     QList<QTextOption::Tab> tabs;
     QString leaders;    // one for each of the tabs, as richdoc::TabLeadersProperty holds them
@@ -107,6 +116,7 @@ struct ParaState {
     bool pageBreakBefore = false;
     bool keepTogether = false;
     bool rightToLeft = false;
+    std::array<ParaBorder, 4> borders{}; // left, top, right, bottom
     bool operator==(const ParaState&) const = default;
 };
 
@@ -115,9 +125,12 @@ struct GroupState {
     CharState chars;
     ParaState para;
     Destination destination = Destination::Body;
-    int unicodeSkip = 1;     // \uc: fallback characters after each \u
-    bool listMarker = false; // inside \listtext or \pntext
-    bool object = false;     // inside an \object: its result is shown at the object's size
+    int unicodeSkip = 1;        // \uc: fallback characters after each \u
+    bool listMarker = false;    // inside \listtext or \pntext
+    bool object = false;        // inside an \object: its result is shown at the object's size
+    bool shape = false;         // inside a \shp: its \sp groups are read
+    bool shapeProperty = false; // a shape's \sp group
+    int textBox = 0;            // inside a framed text box (\shptxt): its number, from 1
 };
 
 // A list's levels as \listtable defines them, enough to number its paragraphs.

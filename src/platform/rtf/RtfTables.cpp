@@ -1,6 +1,8 @@
 #include "platform/rtf/RtfReaderPrivate.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 // Tables: the reader finds where cells, rows and the rows of nested tables end, and
 // what each row's definition says (\trowd ... \cellx), and tells the output, which
@@ -49,6 +51,56 @@ void Reader::table(Kw kw, const Token& t)
     }
 }
 
+namespace {
+
+// The side a row's \trpadd* or \trspd* word names by its last letter: left, top, right
+// or bottom.
+std::size_t side(QByteArrayView word)
+{
+    switch (word.empty() ? 'l' : word.back()) {
+    case 't': return 1;
+    case 'r': return 2;
+    case 'b': return 3;
+    default: return 0;
+    }
+}
+
+// How a \brdr* word draws its line; kinds that have no drawing of their own (waves,
+// embossed, inset ...) are drawn as the nearest that has.
+richdoc::BorderLine borderLine(QByteArrayView word)
+{
+    using richdoc::BorderLine;
+    static constexpr std::pair<std::string_view, BorderLine> kinds[] = {
+        {"brdrth", BorderLine::Thick},
+        {"brdrdb", BorderLine::Double},
+        {"brdrwavydb", BorderLine::Double},
+        {"brdrtriple", BorderLine::Triple},
+        {"brdrdot", BorderLine::Dotted},
+        {"brdrdash", BorderLine::Dashed},
+        {"brdrdashsm", BorderLine::SmallDashed},
+        {"brdrdashd", BorderLine::DotDash},
+        {"brdrdashdotstr", BorderLine::DotDash},
+        {"brdrdashdd", BorderLine::DotDotDash},
+        {"brdrthtnsg", BorderLine::ThickThinSmall},
+        {"brdrthtnmg", BorderLine::ThickThinMedium},
+        {"brdrthtnlg", BorderLine::ThickThinLarge},
+        {"brdrtnthsg", BorderLine::ThinThickSmall},
+        {"brdrtnthmg", BorderLine::ThinThickMedium},
+        {"brdrtnthlg", BorderLine::ThinThickLarge},
+        {"brdrtnthtnsg", BorderLine::ThinThickThinSmall},
+        {"brdrtnthtnmg", BorderLine::ThinThickThinMedium},
+        {"brdrtnthtnlg", BorderLine::ThinThickThinLarge},
+    };
+    const std::string_view w(word.data(), std::size_t(word.size()));
+    for (const auto& [name, line] : kinds) {
+        if (w == name)
+            return line;
+    }
+    return BorderLine::Solid;
+}
+
+} // namespace
+
 std::optional<QColor> Reader::color(int index) const
 {
     if (index <= 0 || std::size_t(index) >= colors_.size())
@@ -63,6 +115,14 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
     const auto startBorder = [&](std::optional<RtfBorder>& b) {
         b = RtfBorder{};
         border_ = &*b;
+        paraBorderSides_ = 0;
+    };
+    // The sides of the paragraph's border being defined.
+    const auto paraSides = [&](auto&& apply) {
+        for (std::size_t side = 0; side < 4; ++side) {
+            if (paraBorderSides_ & (1u << side))
+                apply(state().para.borders[side]);
+        }
     };
     switch (kw) {
     case Kw::TRowD:
@@ -70,6 +130,7 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
         cell_ = RtfCellDefinition{};
         cellPattern_ = cellBackground_ = cellShading_ = 0;
         border_ = nullptr;
+        paraBorderSides_ = 0;
         break;
     case Kw::TrHdr: row.header = true; break;
     case Kw::TrLeft: row.left = twips(); break;
@@ -78,6 +139,10 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
     case Kw::TrQr: row.alignment = Qt::AlignRight; break;
     case Kw::TrRh: row.height = twips(); break;
     case Kw::TrGaph: row.gap = std::clamp(p, 0, MaxTwips); break;
+    case Kw::TrPadd: row.padding[side(t.word)] = std::clamp(p, 0, MaxTwips); break;
+    case Kw::TrPaddUnit: row.paddingUnit[side(t.word)] = p; break;
+    case Kw::TrSpd: row.spacing[side(t.word)] = std::clamp(p, 0, MaxTwips); break;
+    case Kw::TrSpdUnit: row.spacingUnit[side(t.word)] = p; break;
     case Kw::CellX: {
         // The cell's shading: its pattern colour over its background by the shading's
         // share, in hundredths of a percent.
@@ -125,23 +190,47 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
         else
             border_ = nullptr;
         break;
-    case Kw::ParaBrdr: border_ = nullptr; break; // a paragraph's border or a cell's diagonal, not shown
+    case Kw::ParaBrdr: {
+        // A paragraph's border; a cell's diagonals and the lines between and beside
+        // paragraphs are not shown.
+        border_ = nullptr;
+        static constexpr std::pair<std::string_view, unsigned> sides[] = {
+            {"brdrl", 1}, {"brdrt", 2}, {"brdrr", 4}, {"brdrb", 8}, {"box", 15}};
+        paraBorderSides_ = 0;
+        const std::string_view w(t.word.data(), std::size_t(t.word.size()));
+        for (const auto& [name, bits] : sides) {
+            if (w == name)
+                paraBorderSides_ = bits;
+        }
+        paraSides([](ParaBorder& b) { b = ParaBorder{}; });
+        break;
+    }
     case Kw::BrdrLine:
         // A line without a width of its own is Word's thinnest, half a point.
         if (border_ && border_->width == 0)
             border_->width = 10;
+        if (border_)
+            border_->line = borderLine(t.word);
+        paraSides([&](ParaBorder& b) {
+            if (b.width == 0)
+                b.width = 10;
+            b.line = borderLine(t.word);
+        });
         break;
     case Kw::BrdrW:
         if (border_)
             border_->width = std::clamp(p, 0, 1440);
+        paraSides([&](ParaBorder& b) { b.width = std::clamp(p, 0, 1440); });
         break;
     case Kw::BrdrNone:
         if (border_)
             border_->width = 0;
+        paraSides([](ParaBorder& b) { b.width = 0; });
         break;
     case Kw::BrdrCf:
         if (border_)
             border_->color = color(p).value_or(QColor());
+        paraSides([&](ParaBorder& b) { b.color = std::clamp(p, 0, 0xffff); });
         break;
     default: break;
     }
