@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -139,6 +140,114 @@ void mouse(QTextEdit& edit, QEvent::Type type, QPoint inViewport, Qt::MouseButto
 void settle()
 {
     QApplication::processEvents();
+}
+
+// One line of minified JSON: records whose strings hold words, so that the line breaks
+// only at their spaces.
+QString jsonLine(qint64 bytes)
+{
+    QString text;
+    text.reserve(bytes + 200);
+    text += QLatin1Char('[');
+    const QString words = QStringLiteral("the quick brown fox jumps over the lazy dog while editors keep pace");
+    for (int i = 0; text.size() < bytes; ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QStringLiteral("{\"id\":%1,\"name\":\"item-%1\",\"tags\":[\"alpha\",\"beta%2\"],\"price\":%3.%4,"
+                               "\"note\":\"%5\"}")
+                    .arg(i)
+                    .arg(i % 7)
+                    .arg(i % 1000)
+                    .arg(i % 100, 2, 10, QLatin1Char('0'))
+                    .arg(words.left(12 + i % 40));
+    }
+    text += QLatin1Char(']');
+    return text;
+}
+
+// The whole process's CPU time so far, every thread's, in seconds.
+double processCpuSeconds()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which ends at the last parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    // utime and stime are fields 14 and 15 of the whole line.
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// One long line in the editing control: its opening, a keystroke in it and the CPU the
+// process uses while the caret blinks in it.
+int runLongChild(const QString& shape, qint64 bytes, int idleSeconds)
+{
+    const QString text = shape == QLatin1String("json") ? jsonLine(bytes) : QString(int(bytes), QLatin1Char('a'));
+    RichTextBox edit;
+    edit.resize(900, 700);
+    edit.show();
+    edit.activateWindow();
+    edit.setFocus();
+    settle();
+    auto* layout = qobject_cast<DocumentLayout*>(edit.document()->documentLayout());
+    {
+        QElapsedTimer t;
+        t.start();
+        const double cpu = processCpuSeconds();
+        const int layoutsBefore = layout ? layout->layoutCount() : 0;
+        edit.setText(text);
+        edit.viewport()->repaint();
+        settle();
+        while (layout && layout->rewrapPending())
+            QApplication::processEvents();
+        report("open_ms", msSince(t));
+        report("open_cpu_ms", (processCpuSeconds() - cpu) * 1000);
+        report("open_layouts", layout ? layout->layoutCount() - layoutsBefore : 0);
+        report("peak_mb", double(peakKb()) / 1024.0);
+    }
+    {
+        // Where the caret stands in the middle of the line, shown.
+        QTextCursor c(edit.document());
+        c.setPosition(int(text.size() / 2));
+        edit.setTextCursor(c);
+        edit.ensureCursorVisible();
+        settle();
+        const int layoutsBefore = layout ? layout->layoutCount() : 0;
+        QElapsedTimer t;
+        t.start();
+        key(edit, Qt::Key_B, {}, QStringLiteral("b"));
+        edit.viewport()->repaint();
+        settle();
+        report("keystroke_ms", msSince(t));
+        report("keystroke_layouts", layout ? layout->layoutCount() - layoutsBefore : 0);
+    }
+    if (idleSeconds > 0) {
+        // Idle with the caret blinking: only the event loop runs.
+        // Counts what the blinks cost: paints of the view and paragraph layouts.
+        class PaintCounter : public QObject {
+        public:
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                paints += e->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        edit.viewport()->installEventFilter(&counter);
+        const int layoutsBefore = layout ? layout->layoutCount() : 0;
+        QElapsedTimer t;
+        t.start();
+        const double cpu = processCpuSeconds();
+        QEventLoop loop;
+        QTimer::singleShot(idleSeconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        report("idle_cpu_percent", (processCpuSeconds() - cpu) * 100000.0 / double(t.elapsed()));
+        report("idle_paints", counter.paints);
+        report("idle_layouts", layout ? layout->layoutCount() - layoutsBefore : 0);
+    }
+    return 0;
 }
 
 // One size, one layout: prints "figure value" lines.
@@ -391,6 +500,11 @@ QString cell(const QMap<QString, double>& values, const char* key, bool capped)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 5 && QByteArray(argv[1]) == "--long-child") {
+        QApplication app(argc, argv);
+        return runLongChild(QString::fromLatin1(argv[2]), QByteArray(argv[3]).toLongLong(),
+                            QByteArray(argv[4]).toInt());
+    }
     if (argc >= 4 && QByteArray(argv[1]) == "--child") {
         QApplication app(argc, argv);
         return runChild(QString::fromLatin1(argv[2]), QByteArray(argv[3]).toLongLong());

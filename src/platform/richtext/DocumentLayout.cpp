@@ -116,8 +116,18 @@ bool DocumentLayout::isLaidOut(const QTextBlock& block) const
     return block.userState() == laidOutState() && block.layout()->lineCount() > 0;
 }
 
+bool DocumentLayout::isLong(const QTextBlock& block)
+{
+    return block.length() > ParagraphLayout::longParagraph;
+}
+
 int DocumentLayout::layoutBlock(const QTextBlock& block) const
 {
+    ++layouts_;
+    // A long paragraph keeps its shaped text: else every use of its lines (the caret's
+    // place at each blink, a paint) would itemize and measure the whole of it again.
+    if (isLong(block))
+        block.layout()->setCacheEnabled(true);
     return ceilPixels(ParagraphLayout::layOut(*block.layout(), block, {availableWidth(), 1.0, width_ > 0}));
 }
 
@@ -171,6 +181,8 @@ void DocumentLayout::estimateRange(QTextBlock first, const QTextBlock& last) con
                         break;
                 }
                 b = band->last;
+            } else if (isLong(b)) {
+                estimateLong(b);
             } else {
                 const int height = layoutBlock(b);
                 releaseLines(b);
@@ -222,6 +234,9 @@ TableLayout::Geometry DocumentLayout::layOutBand(const TableLayout::Band& band, 
         const int number = block.blockNumber();
         if (isLaidOut(block) && !(number >= from && number <= to))
             return ParagraphLayout::heightOf(*tl, block, 1.0);
+        ++layouts_;
+        if (isLong(block))
+            tl->setCacheEnabled(true);
         const qreal height = ParagraphLayout::layOut(*tl, block, {width, 1.0, width_ > 0});
         QTextBlock b = block;
         b.setUserState(laidOutState());
@@ -327,10 +342,20 @@ bool DocumentLayout::hasOneCharFormat() const
     return charFormats <= 1;
 }
 
+void DocumentLayout::estimateLong(QTextBlock& block) const
+{
+    releaseLines(block);
+    const int height = Estimator(*this).height(block);
+    if (block.lineCount() != height)
+        block.setLineCount(height);
+    block.setUserState(-1);
+}
+
 void DocumentLayout::releaseLines(const QTextBlock& block) const
 {
     // An empty layout pass drops the lines and the shaped glyphs; the height stays.
     QTextLayout* tl = block.layout();
+    tl->setCacheEnabled(false);
     tl->beginLayout();
     tl->endLayout();
 }
@@ -356,6 +381,11 @@ void DocumentLayout::ensureLaidOut(const QTextBlock& block) const
         return;
     }
     QTextLayout* tl = block.layout();
+    // While a document is filled its page size is taken away: a cursor that asks for
+    // the x of its place then would lay a long paragraph out for a width it will not
+    // have. Without lines its x is unknown, as a cursor allows.
+    if (!isLaidOut(block) && width_ > 0 && document()->pageSize().width() <= 0 && isLong(block))
+        return;
     if (!isLaidOut(block)) {
         const bool hadLines = tl->lineCount() > 0;
         const int height = layoutBlock(block);
@@ -617,13 +647,17 @@ void DocumentLayout::rewrapStep()
             b = band->last;
         } else if (stale) {
             int height;
-            if (state >= 2) {
+            if (state >= 2 && !isLong(b)) {
                 // Its height was exact at the old width: it is again.
                 height = layoutBlock(b);
                 releaseLines(b);
                 b.setUserState(exactState());
             } else {
+                if (state >= 2)
+                    releaseLines(b);
                 height = estimator.height(b);
+                if (state != -1)
+                    b.setUserState(-1);
             }
             if (b.lineCount() != height)
                 b.setLineCount(height);
