@@ -5,6 +5,14 @@
 // plain text.
 //
 //   bench_layout [--tables] [sizes in MB...]        (default: 0.01 1 10 50)
+//   bench_layout --long [sizes in MB...]            (default: 0.25 0.5 1 2)
+//
+// With --long, a document of one line: minified JSON whose strings hold words, and one
+// letter repeated with no break opportunity at all; its opening (the process's CPU
+// time, so that the figures stand while other programs share the cores), a keystroke
+// in its middle, and the process's CPU over 10 s of idle with the caret blinking in
+// it (1 and 5 MB of JSON, 0.2 and 1 MB of the letter), with the paints and the
+// paragraph layouts those 10 s made.
 //
 // Every size and layout runs in a child process of its own, so that the peak memory is
 // that run's alone; a child that runs past its time limit is stopped and its missing
@@ -460,12 +468,11 @@ const Figure figures[] = {
     {"resize_settled_ms", "resize: until re-wrapped (ms)"},
 };
 
-QMap<QString, double> runInChild(const QString& program, const QString& mode, qint64 bytes, int capSeconds,
-                                 bool* capped)
+QMap<QString, double> runInChild(const QString& program, const QStringList& arguments, int capSeconds, bool* capped)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, {QStringLiteral("--child"), mode, QString::number(bytes)});
+    child.start(program, arguments);
     QMap<QString, double> values;
     QByteArray out;
     QElapsedTimer t;
@@ -489,11 +496,56 @@ QMap<QString, double> runInChild(const QString& program, const QString& mode, qi
     return values;
 }
 
+QMap<QString, double> runInChild(const QString& program, const QString& mode, qint64 bytes, int capSeconds,
+                                 bool* capped)
+{
+    return runInChild(program, {QStringLiteral("--child"), mode, QString::number(bytes)}, capSeconds, capped);
+}
+
 QString cell(const QMap<QString, double>& values, const char* key, bool capped)
 {
     if (!values.contains(QLatin1String(key)))
         return capped ? QStringLiteral("capped") : QStringLiteral("-");
     return QString::number(values.value(QLatin1String(key)), 'f', 2);
+}
+
+int runLong(const QString& program, const QList<double>& sizesMb)
+{
+    const auto run = [&](const char* shape, double mb, int idleSeconds, bool* capped) {
+        return runInChild(program,
+                          {QStringLiteral("--long-child"), QLatin1String(shape),
+                           QString::number(qint64(mb * 1000 * 1000)), QString::number(idleSeconds)},
+                          300, capped);
+    };
+    std::printf("Long lines in the editing control (offscreen, 900x700 window, %d cores).\n",
+                QThread::idealThreadCount());
+    std::printf("\nOpening one line: the process's CPU (ms), and per MB to show how it grows.\n");
+    std::printf("%-8s %8s %14s %12s %16s %10s\n", "shape", "MB", "open CPU (ms)", "per MB", "keystroke (ms)",
+                "peak MB");
+    for (const char* shape : {"json", "letter"}) {
+        for (double mb : sizesMb) {
+            bool capped = false;
+            const auto v = run(shape, mb, 0, &capped);
+            const QString perMb = v.contains(QStringLiteral("open_cpu_ms"))
+                                      ? QString::number(v.value(QStringLiteral("open_cpu_ms")) / mb, 'f', 1)
+                                      : cell(v, "open_cpu_ms", capped);
+            std::printf("%-8s %8.2f %14s %12s %16s %10s\n", shape, mb, qPrintable(cell(v, "open_cpu_ms", capped)),
+                        qPrintable(perMb), qPrintable(cell(v, "keystroke_ms", capped)),
+                        qPrintable(cell(v, "peak_mb", capped)));
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\nIdle for 10 s with the caret blinking in the line (whole process, %% of one core).\n");
+    std::printf("%-8s %8s %12s %8s %8s\n", "shape", "MB", "CPU %", "paints", "layouts");
+    const std::pair<const char*, double> idle[] = {{"json", 1}, {"json", 5}, {"letter", 0.2}, {"letter", 1}};
+    for (const auto& [shape, mb] : idle) {
+        bool capped = false;
+        const auto v = run(shape, mb, 10, &capped);
+        std::printf("%-8s %8.2f %12s %8s %8s\n", shape, mb, qPrintable(cell(v, "idle_cpu_percent", capped)),
+                    qPrintable(cell(v, "idle_paints", capped)), qPrintable(cell(v, "idle_layouts", capped)));
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 } // namespace
@@ -511,16 +563,20 @@ int main(int argc, char** argv)
     }
     QCoreApplication app(argc, argv);
     QList<double> sizesMb;
-    bool tables = false;
+    bool tables = false, longLines = false;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--tables")
             tables = true;
+        else if (QByteArray(argv[i]) == "--long")
+            longLines = true;
         else
             sizesMb.append(QByteArray(argv[i]).toDouble());
     }
+    const QString program = QCoreApplication::applicationFilePath();
+    if (longLines)
+        return runLong(program, sizesMb.isEmpty() ? QList<double>{0.25, 0.5, 1, 2} : sizesMb);
     if (sizesMb.isEmpty())
         sizesMb = {0.01, 1, 10, 50};
-    const QString program = QCoreApplication::applicationFilePath();
     if (tables) {
         std::printf(
             "Document layout on tables: ours, plain text against tables (offscreen, 900x700 window, %d cores).\n",
