@@ -732,6 +732,8 @@ void DocumentLayoutTest::aLongLineIsLaidOutOncePerWidth()
     auto edit = makeEdit(true, longParagraph(3000, 0));
     auto* layout = qobject_cast<DocumentLayout*>(edit->document()->documentLayout());
     QTRY_VERIFY(!layout->rewrapPending());
+    // Given before the control had a size, it waited for its width to be laid out.
+    QCOMPARE(layout->layoutCount(), 1);
     const QTextBlock line = edit->document()->firstBlock();
     const auto linesOf = [&] {
         QList<int> starts;

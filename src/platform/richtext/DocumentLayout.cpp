@@ -381,10 +381,11 @@ void DocumentLayout::ensureLaidOut(const QTextBlock& block) const
         return;
     }
     QTextLayout* tl = block.layout();
-    // While a document is filled its page size is taken away: a cursor that asks for
-    // the x of its place then would lay a long paragraph out for a width it will not
-    // have. Without lines its x is unknown, as a cursor allows.
-    if (!isLaidOut(block) && width_ > 0 && document()->pageSize().width() <= 0 && isLong(block))
+    // Without a page size (a control not sized yet, or a document being filled) a
+    // cursor that asks for the x of its place would have a long paragraph laid out for
+    // a width it will not have, as one line. Without lines its x is unknown, as a
+    // cursor allows, and the paragraph is laid out once the width comes.
+    if (!isLaidOut(block) && document()->pageSize().width() <= 0 && isLong(block))
         return;
     if (!isLaidOut(block)) {
         const bool hadLines = tl->lineCount() > 0;
