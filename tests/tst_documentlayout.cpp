@@ -177,6 +177,7 @@ private slots:
     void longLinesBreakAndMoveAsWithQtsOwnLayout();
     void theCaretsBlinkInALongLineRepaintsTheCaretAlone();
     void aLongLineIsLaidOutOncePerWidth();
+    void longParagraphsOutOfViewGiveUpTheirShapedText();
 };
 
 void DocumentLayoutTest::keysMoveTheCursorAsWithQtsOwnLayout_data()
@@ -768,6 +769,30 @@ void DocumentLayoutTest::aLongLineIsLaidOutOncePerWidth()
     QTest::keyClick(edit.get(), Qt::Key_Down);
     QApplication::processEvents();
     QCOMPARE(layout->layoutCount(), layouts);
+}
+
+void DocumentLayoutTest::longParagraphsOutOfViewGiveUpTheirShapedText()
+{
+    const int length = 60000;
+    QStringList paragraphs;
+    for (int i = 0; i < 24; ++i)
+        paragraphs.append(QString(length, QChar(u'a' + i)));
+    auto edit = makeEdit(true, paragraphs.join(u'\n'));
+    const QList<QRectF> first = allBlockRects(edit->document());
+    const auto heldCharacters = [&] {
+        qint64 held = 0;
+        for (QTextBlock b = edit->document()->firstBlock(); b.isValid(); b = b.next())
+            held += b.layout()->lineCount() > 0 ? b.length() : 0;
+        return held;
+    };
+    // What the view shows (a paragraph or two, each taller than the view) and no more
+    // than the budget besides.
+    QTRY_VERIFY2(heldCharacters() <= DocumentLayout::longCharactersKept + 2 * (length + 1),
+                 qPrintable(QStringLiteral("%1 characters hold lines").arg(heldCharacters())));
+    QVERIFY(heldCharacters() > 0);
+    // Those that gave up their lines keep their heights, and get their lines back when asked.
+    QCOMPARE(allBlockRects(edit->document()), first);
+    QVERIFY(edit->document()->firstBlock().layout()->lineCount() > 0);
 }
 
 QTEST_MAIN(DocumentLayoutTest)

@@ -229,6 +229,7 @@ std::optional<TableLayout::Band> DocumentLayout::bandOf(const QTextBlock& block,
 
 TableLayout::Geometry DocumentLayout::layOutBand(const TableLayout::Band& band, int from, int to) const
 {
+    bool longLaidOut = false;
     const auto layOutBlock = [&](const QTextBlock& block, qreal width) -> qreal {
         QTextLayout* tl = block.layout();
         const int number = block.blockNumber();
@@ -241,6 +242,7 @@ TableLayout::Geometry DocumentLayout::layOutBand(const TableLayout::Band& band, 
         QTextBlock b = block;
         b.setUserState(laidOutState());
         cached_.push_back(number);
+        longLaidOut = longLaidOut || isLong(block);
         return height;
     };
     TableLayout::Geometry geometry =
@@ -249,10 +251,8 @@ TableLayout::Geometry DocumentLayout::layOutBand(const TableLayout::Band& band, 
         placed.block.layout()->setPosition(placed.position);
     if (storeBandHeight(band, ceilPixels(geometry.height)))
         heightChangedOutsideEdit();
-    if (int(cached_.size()) > cacheLimit && !trimPending_) {
-        trimPending_ = true;
-        QMetaObject::invokeMethod(const_cast<DocumentLayout*>(this), &DocumentLayout::trimCache, Qt::QueuedConnection);
-    }
+    if (int(cached_.size()) > cacheLimit || longLaidOut)
+        scheduleTrim();
     return geometry;
 }
 
@@ -398,11 +398,8 @@ void DocumentLayout::ensureLaidOut(const QTextBlock& block) const
             b.setLineCount(height);
             heightChangedOutsideEdit();
         }
-        if (int(cached_.size()) > cacheLimit && !trimPending_) {
-            trimPending_ = true;
-            QMetaObject::invokeMethod(const_cast<DocumentLayout*>(this), &DocumentLayout::trimCache,
-                                      Qt::QueuedConnection);
-        }
+        if (int(cached_.size()) > cacheLimit || isLong(block))
+            scheduleTrim();
     }
     tl->setPosition(QPointF(textLeft(), blockTop(block)));
 }
@@ -434,11 +431,17 @@ void DocumentLayout::scheduleNotify() const
         Qt::QueuedConnection);
 }
 
+void DocumentLayout::scheduleTrim() const
+{
+    if (trimPending_)
+        return;
+    trimPending_ = true;
+    QMetaObject::invokeMethod(const_cast<DocumentLayout*>(this), &DocumentLayout::trimCache, Qt::QueuedConnection);
+}
+
 void DocumentLayout::trimCache()
 {
     trimPending_ = false;
-    if (int(cached_.size()) <= cacheLimit)
-        return;
     std::sort(cached_.begin(), cached_.end());
     cached_.erase(std::unique(cached_.begin(), cached_.end()), cached_.end());
     const auto distance = [this](int n) {
@@ -446,17 +449,30 @@ void DocumentLayout::trimCache()
     };
     // Keep the blocks nearest the view; the rest give up their lines.
     std::stable_sort(cached_.begin(), cached_.end(), [&](int a, int b) { return distance(a) < distance(b); });
-    const std::size_t keep = std::size_t(cacheLimit) * 3 / 4;
+    // Long paragraphs keep their shaped text, tens of bytes a character: beyond a
+    // budget of their characters, those out of view give it up too.
+    const std::size_t keep = int(cached_.size()) > cacheLimit ? std::size_t(cacheLimit) * 3 / 4 : cached_.size();
     const QTextDocument* doc = document();
-    for (std::size_t i = keep; i < cached_.size(); ++i) {
+    qint64 longCharacters = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cached_.size(); ++i) {
         QTextBlock block = doc->findBlockByNumber(cached_[i]);
         if (!block.isValid())
             continue;
+        bool release = i >= keep;
+        if (!release && isLong(block)) {
+            longCharacters += block.length();
+            release = longCharacters > longCharactersKept && distance(cached_[i]) > 0;
+        }
+        if (!release) {
+            cached_[kept++] = cached_[i];
+            continue;
+        }
         releaseLines(block);
         if (block.userState() == laidOutState())
             block.setUserState(exactState());
     }
-    cached_.resize(std::min(keep, cached_.size()));
+    cached_.resize(kept);
 }
 
 void DocumentLayout::forgetCached(int firstOld, int lastOld, int delta)
@@ -580,10 +596,8 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         reportedHeight_ = total;
         emit documentSizeChanged(documentSize());
     }
-    if (int(cached_.size()) > cacheLimit && !trimPending_) {
-        trimPending_ = true;
-        QMetaObject::invokeMethod(this, &DocumentLayout::trimCache, Qt::QueuedConnection);
-    }
+    if (int(cached_.size()) > cacheLimit)
+        scheduleTrim();
 }
 
 void DocumentLayout::startRewrap()

@@ -77,6 +77,9 @@ public:
     int layoutCount() const { return layouts_; }
     // The most blocks that keep their lines after the idle-time clean-up.
     static constexpr int cacheLimit = 3000;
+    // The most characters of long paragraphs out of view that keep their lines and
+    // shaped text after the clean-up.
+    static constexpr qint64 longCharactersKept = 1'000'000;
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -170,6 +173,7 @@ private:
     void forgetCached(int firstOld, int lastOld, int delta);
     void heightChangedOutsideEdit() const;
     void scheduleNotify() const;
+    void scheduleTrim() const;
     void trimCache();
 
     void startRewrap();
