@@ -5,6 +5,14 @@
 // plain text.
 //
 //   bench_layout [--tables] [sizes in MB...]        (default: 0.01 1 10 50)
+//   bench_layout --long [sizes in MB...]            (default: 0.25 0.5 1 2)
+//
+// With --long, a document of one line: minified JSON whose strings hold words, and one
+// letter repeated with no break opportunity at all; its opening (the process's CPU
+// time, so that the figures stand while other programs share the cores), a keystroke
+// in its middle, and the process's CPU over 10 s of idle with the caret blinking in
+// it (1 and 5 MB of JSON, 0.2 and 1 MB of the letter), with the paints and the
+// paragraph layouts those 10 s made.
 //
 // Every size and layout runs in a child process of its own, so that the peak memory is
 // that run's alone; a child that runs past its time limit is stopped and its missing
@@ -34,6 +42,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -139,6 +148,114 @@ void mouse(QTextEdit& edit, QEvent::Type type, QPoint inViewport, Qt::MouseButto
 void settle()
 {
     QApplication::processEvents();
+}
+
+// One line of minified JSON: records whose strings hold words, so that the line breaks
+// only at their spaces.
+QString jsonLine(qint64 bytes)
+{
+    QString text;
+    text.reserve(bytes + 200);
+    text += QLatin1Char('[');
+    const QString words = QStringLiteral("the quick brown fox jumps over the lazy dog while editors keep pace");
+    for (int i = 0; text.size() < bytes; ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QStringLiteral("{\"id\":%1,\"name\":\"item-%1\",\"tags\":[\"alpha\",\"beta%2\"],\"price\":%3.%4,"
+                               "\"note\":\"%5\"}")
+                    .arg(i)
+                    .arg(i % 7)
+                    .arg(i % 1000)
+                    .arg(i % 100, 2, 10, QLatin1Char('0'))
+                    .arg(words.left(12 + i % 40));
+    }
+    text += QLatin1Char(']');
+    return text;
+}
+
+// The whole process's CPU time so far, every thread's, in seconds.
+double processCpuSeconds()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which ends at the last parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    // utime and stime are fields 14 and 15 of the whole line.
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// One long line in the editing control: its opening, a keystroke in it and the CPU the
+// process uses while the caret blinks in it.
+int runLongChild(const QString& shape, qint64 bytes, int idleSeconds)
+{
+    const QString text = shape == QLatin1String("json") ? jsonLine(bytes) : QString(int(bytes), QLatin1Char('a'));
+    RichTextBox edit;
+    edit.resize(900, 700);
+    edit.show();
+    edit.activateWindow();
+    edit.setFocus();
+    settle();
+    auto* layout = qobject_cast<DocumentLayout*>(edit.document()->documentLayout());
+    {
+        QElapsedTimer t;
+        t.start();
+        const double cpu = processCpuSeconds();
+        const int layoutsBefore = layout ? layout->layoutCount() : 0;
+        edit.setText(text);
+        edit.viewport()->repaint();
+        settle();
+        while (layout && layout->rewrapPending())
+            QApplication::processEvents();
+        report("open_ms", msSince(t));
+        report("open_cpu_ms", (processCpuSeconds() - cpu) * 1000);
+        report("open_layouts", layout ? layout->layoutCount() - layoutsBefore : 0);
+        report("peak_mb", double(peakKb()) / 1024.0);
+    }
+    {
+        // Where the caret stands in the middle of the line, shown.
+        QTextCursor c(edit.document());
+        c.setPosition(int(text.size() / 2));
+        edit.setTextCursor(c);
+        edit.ensureCursorVisible();
+        settle();
+        const int layoutsBefore = layout ? layout->layoutCount() : 0;
+        QElapsedTimer t;
+        t.start();
+        key(edit, Qt::Key_B, {}, QStringLiteral("b"));
+        edit.viewport()->repaint();
+        settle();
+        report("keystroke_ms", msSince(t));
+        report("keystroke_layouts", layout ? layout->layoutCount() - layoutsBefore : 0);
+    }
+    if (idleSeconds > 0) {
+        // Idle with the caret blinking: only the event loop runs.
+        // Counts what the blinks cost: paints of the view and paragraph layouts.
+        class PaintCounter : public QObject {
+        public:
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                paints += e->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        edit.viewport()->installEventFilter(&counter);
+        const int layoutsBefore = layout ? layout->layoutCount() : 0;
+        QElapsedTimer t;
+        t.start();
+        const double cpu = processCpuSeconds();
+        QEventLoop loop;
+        QTimer::singleShot(idleSeconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        report("idle_cpu_percent", (processCpuSeconds() - cpu) * 100000.0 / double(t.elapsed()));
+        report("idle_paints", counter.paints);
+        report("idle_layouts", layout ? layout->layoutCount() - layoutsBefore : 0);
+    }
+    return 0;
 }
 
 // One size, one layout: prints "figure value" lines.
@@ -351,12 +468,11 @@ const Figure figures[] = {
     {"resize_settled_ms", "resize: until re-wrapped (ms)"},
 };
 
-QMap<QString, double> runInChild(const QString& program, const QString& mode, qint64 bytes, int capSeconds,
-                                 bool* capped)
+QMap<QString, double> runInChild(const QString& program, const QStringList& arguments, int capSeconds, bool* capped)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, {QStringLiteral("--child"), mode, QString::number(bytes)});
+    child.start(program, arguments);
     QMap<QString, double> values;
     QByteArray out;
     QElapsedTimer t;
@@ -380,6 +496,12 @@ QMap<QString, double> runInChild(const QString& program, const QString& mode, qi
     return values;
 }
 
+QMap<QString, double> runInChild(const QString& program, const QString& mode, qint64 bytes, int capSeconds,
+                                 bool* capped)
+{
+    return runInChild(program, {QStringLiteral("--child"), mode, QString::number(bytes)}, capSeconds, capped);
+}
+
 QString cell(const QMap<QString, double>& values, const char* key, bool capped)
 {
     if (!values.contains(QLatin1String(key)))
@@ -387,26 +509,74 @@ QString cell(const QMap<QString, double>& values, const char* key, bool capped)
     return QString::number(values.value(QLatin1String(key)), 'f', 2);
 }
 
+int runLong(const QString& program, const QList<double>& sizesMb)
+{
+    const auto run = [&](const char* shape, double mb, int idleSeconds, bool* capped) {
+        return runInChild(program,
+                          {QStringLiteral("--long-child"), QLatin1String(shape),
+                           QString::number(qint64(mb * 1000 * 1000)), QString::number(idleSeconds)},
+                          300, capped);
+    };
+    std::printf("Long lines in the editing control (offscreen, 900x700 window, %d cores).\n",
+                QThread::idealThreadCount());
+    std::printf("\nOpening one line: the process's CPU (ms), and per MB to show how it grows.\n");
+    std::printf("%-8s %8s %14s %12s %16s %10s\n", "shape", "MB", "open CPU (ms)", "per MB", "keystroke (ms)",
+                "peak MB");
+    for (const char* shape : {"json", "letter"}) {
+        for (double mb : sizesMb) {
+            bool capped = false;
+            const auto v = run(shape, mb, 0, &capped);
+            const QString perMb = v.contains(QStringLiteral("open_cpu_ms"))
+                                      ? QString::number(v.value(QStringLiteral("open_cpu_ms")) / mb, 'f', 1)
+                                      : cell(v, "open_cpu_ms", capped);
+            std::printf("%-8s %8.2f %14s %12s %16s %10s\n", shape, mb, qPrintable(cell(v, "open_cpu_ms", capped)),
+                        qPrintable(perMb), qPrintable(cell(v, "keystroke_ms", capped)),
+                        qPrintable(cell(v, "peak_mb", capped)));
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\nIdle for 10 s with the caret blinking in the line (whole process, %% of one core).\n");
+    std::printf("%-8s %8s %12s %8s %8s\n", "shape", "MB", "CPU %", "paints", "layouts");
+    const std::pair<const char*, double> idle[] = {{"json", 1}, {"json", 5}, {"letter", 0.2}, {"letter", 1}};
+    for (const auto& [shape, mb] : idle) {
+        bool capped = false;
+        const auto v = run(shape, mb, 10, &capped);
+        std::printf("%-8s %8.2f %12s %8s %8s\n", shape, mb, qPrintable(cell(v, "idle_cpu_percent", capped)),
+                    qPrintable(cell(v, "idle_paints", capped)), qPrintable(cell(v, "idle_layouts", capped)));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 5 && QByteArray(argv[1]) == "--long-child") {
+        QApplication app(argc, argv);
+        return runLongChild(QString::fromLatin1(argv[2]), QByteArray(argv[3]).toLongLong(),
+                            QByteArray(argv[4]).toInt());
+    }
     if (argc >= 4 && QByteArray(argv[1]) == "--child") {
         QApplication app(argc, argv);
         return runChild(QString::fromLatin1(argv[2]), QByteArray(argv[3]).toLongLong());
     }
     QCoreApplication app(argc, argv);
     QList<double> sizesMb;
-    bool tables = false;
+    bool tables = false, longLines = false;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--tables")
             tables = true;
+        else if (QByteArray(argv[i]) == "--long")
+            longLines = true;
         else
             sizesMb.append(QByteArray(argv[i]).toDouble());
     }
+    const QString program = QCoreApplication::applicationFilePath();
+    if (longLines)
+        return runLong(program, sizesMb.isEmpty() ? QList<double>{0.25, 0.5, 1, 2} : sizesMb);
     if (sizesMb.isEmpty())
         sizesMb = {0.01, 1, 10, 50};
-    const QString program = QCoreApplication::applicationFilePath();
     if (tables) {
         std::printf(
             "Document layout on tables: ours, plain text against tables (offscreen, 900x700 window, %d cores).\n",

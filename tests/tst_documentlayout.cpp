@@ -2,13 +2,16 @@
 // text as QTextEdit's own layout does, stay right under lazy layout and edits, re-wrap
 // at a new width, and lay out block formats and images.
 #include "platform/richtext/DocumentLayout.h"
+#include "platform/richtext/ParagraphLayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -118,6 +121,33 @@ void verifyStacked(const QList<QRectF>& rects, qreal margin)
     }
 }
 
+// One paragraph longer than ParagraphLayout::longParagraph, of runs of `run` letters
+// with no break opportunity between `words` words that have them.
+QString longParagraph(int run, int words)
+{
+    QString text;
+    for (int i = 0; text.size() <= 2 * ParagraphLayout::longParagraph; ++i) {
+        text += QString(run, QChar(u'a' + i % 26));
+        for (int w = 0; w < words; ++w)
+            text += QStringLiteral(" word%1").arg(w);
+        if (words > 0)
+            text += u' ';
+    }
+    return text;
+}
+
+// The bounding rectangles of the paints a widget gets.
+class PaintRecorder : public QObject {
+public:
+    QList<QRect> rects;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            rects.append(static_cast<QPaintEvent*>(e)->region().boundingRect());
+        return false;
+    }
+};
+
 int combo(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     return QKeyCombination(modifiers, key).toCombined();
@@ -143,6 +173,11 @@ private slots:
     void blockFormatsAndImagesHaveTheirGeometry();
     void imagesAndFullWidthSelectionsAreDrawn();
     void laidOutLinesStayWithinTheCache();
+    void longLinesBreakAndMoveAsWithQtsOwnLayout_data();
+    void longLinesBreakAndMoveAsWithQtsOwnLayout();
+    void theCaretsBlinkInALongLineRepaintsTheCaretAlone();
+    void aLongLineIsLaidOutOncePerWidth();
+    void longParagraphsOutOfViewGiveUpTheirShapedText();
 };
 
 void DocumentLayoutTest::keysMoveTheCursorAsWithQtsOwnLayout_data()
@@ -550,6 +585,212 @@ void DocumentLayoutTest::laidOutLinesStayWithinTheCache()
     const QList<QRectF> first = allBlockRects(edit->document());
     QTRY_VERIFY(layout->cachedBlockCount() <= DocumentLayout::cacheLimit);
     // Blocks that gave up their lines keep their heights, and get their lines back when asked.
+    QCOMPARE(allBlockRects(edit->document()), first);
+    QVERIFY(edit->document()->firstBlock().layout()->lineCount() > 0);
+}
+
+void DocumentLayoutTest::longLinesBreakAndMoveAsWithQtsOwnLayout_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one letter") << QString(2 * ParagraphLayout::longParagraph + 7, u'x');
+    QTest::newRow("long runs between words") << longParagraph(700, 3);
+    QTest::newRow("runs just longer than a line") << longParagraph(52, 1);
+    QTest::newRow("runs just shorter than a line") << longParagraph(40, 1);
+    QTest::newRow("words only") << longParagraph(5, 2);
+    QTest::newRow("a run, then spaces") << QString(3000, u'k') + QString(3, u' ') + QString(3000, u'm');
+    QString json;
+    for (int i = 0; json.size() <= 2 * ParagraphLayout::longParagraph; ++i)
+        json += QStringLiteral("{\"id\":%1,\"tags\":[\"a\",\"b\"],\"note\":\"two words\"},").arg(i);
+    QTest::newRow("minified JSON") << json;
+}
+
+void DocumentLayoutTest::longLinesBreakAndMoveAsWithQtsOwnLayout()
+{
+    QFETCH(QString, text);
+    auto ours = makeEdit(true, text);
+    auto theirs = makeEdit(false, text);
+    // Every line where Qt's own layout has it.
+    const QTextLayout* ourLines = ours->document()->firstBlock().layout();
+    const QTextLayout* theirLines = theirs->document()->firstBlock().layout();
+    QCOMPARE(ourLines->lineCount(), theirLines->lineCount());
+    QVERIFY(ourLines->lineCount() > 20);
+    for (int i = 0; i < ourLines->lineCount(); ++i) {
+        QVERIFY2(ourLines->lineAt(i).textStart() == theirLines->lineAt(i).textStart() &&
+                     ourLines->lineAt(i).textLength() == theirLines->lineAt(i).textLength(),
+                 qPrintable(QStringLiteral("line %1 is %2+%3 instead of %4+%5")
+                                .arg(i)
+                                .arg(ourLines->lineAt(i).textStart())
+                                .arg(ourLines->lineAt(i).textLength())
+                                .arg(theirLines->lineAt(i).textStart())
+                                .arg(theirLines->lineAt(i).textLength())));
+    }
+    // The caret where Qt's own layout shows it, and hit where it shows.
+    const int end = ours->document()->characterCount() - 1;
+    for (int pos = 0; pos <= end; pos += 131) {
+        QTextCursor c(ours->document());
+        c.setPosition(pos);
+        QTextCursor t(theirs->document());
+        t.setPosition(pos);
+        ours->setTextCursor(c);
+        theirs->setTextCursor(t);
+        QApplication::processEvents();
+        QVERIFY2(ours->cursorRect() == theirs->cursorRect(), qPrintable(QStringLiteral("position %1").arg(pos)));
+        const QRect r = ours->cursorRect();
+        const QPoint centre(r.left() + r.width() / 2, r.top() + r.height() / 2);
+        const int hit = ours->document()->documentLayout()->hitTest(
+            centre + QPointF(ours->horizontalScrollBar()->value(), ours->verticalScrollBar()->value()), Qt::FuzzyHit);
+        QVERIFY2(hit == pos, qPrintable(QStringLiteral("position %1 hit as %2").arg(pos).arg(hit)));
+    }
+    // Keys from the middle: lines up and down, their ends, a selection over lines.
+    for (QTextEdit* edit : {ours.get(), theirs.get()}) {
+        QTextCursor c(edit->document());
+        c.setPosition(end / 2);
+        edit->setTextCursor(c);
+    }
+    const QList<int> keys = {
+        combo(Qt::Key_Down),
+        combo(Qt::Key_Down),
+        combo(Qt::Key_End),
+        combo(Qt::Key_Down),
+        combo(Qt::Key_Home),
+        combo(Qt::Key_Right),
+        combo(Qt::Key_Up),
+        combo(Qt::Key_Down, Qt::ShiftModifier),
+        combo(Qt::Key_Down, Qt::ShiftModifier),
+        combo(Qt::Key_End, Qt::ShiftModifier),
+        combo(Qt::Key_PageDown),
+        combo(Qt::Key_PageUp),
+        combo(Qt::Key_End),
+        combo(Qt::Key_X),
+        combo(Qt::Key_Z, Qt::ControlModifier),
+        combo(Qt::Key_End, Qt::ControlModifier),
+        combo(Qt::Key_Up),
+        combo(Qt::Key_Up),
+    };
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QKeyCombination key = QKeyCombination::fromCombined(keys[i]);
+        QTest::keyClick(ours.get(), key.key(), key.keyboardModifiers());
+        QTest::keyClick(theirs.get(), key.key(), key.keyboardModifiers());
+        QApplication::processEvents();
+        const QString step = QStringLiteral("after key %1").arg(i);
+        QVERIFY2(ours->textCursor().position() == theirs->textCursor().position(),
+                 qPrintable(step + QStringLiteral(": %1 instead of %2")
+                                       .arg(ours->textCursor().position())
+                                       .arg(theirs->textCursor().position())));
+        QVERIFY2(ours->textCursor().anchor() == theirs->textCursor().anchor(), qPrintable(step));
+        QVERIFY2(ours->cursorRect() == theirs->cursorRect(), qPrintable(step));
+    }
+    QCOMPARE(ours->toPlainText(), text);
+}
+
+void DocumentLayoutTest::theCaretsBlinkInALongLineRepaintsTheCaretAlone()
+{
+    const int flashTime = QApplication::styleHints()->cursorFlashTime();
+    QApplication::styleHints()->setCursorFlashTime(100);
+    auto edit = makeEdit(true, longParagraph(2000, 1));
+    auto* layout = qobject_cast<DocumentLayout*>(edit->document()->documentLayout());
+    QTextCursor c(edit->document());
+    c.setPosition(ParagraphLayout::longParagraph / 3);
+    edit->setTextCursor(c);
+    edit->activateWindow();
+    edit->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(edit.get()));
+    QTRY_VERIFY(!layout->rewrapPending());
+    QTest::qWait(150);
+
+    PaintRecorder paints;
+    edit->viewport()->installEventFilter(&paints);
+    const int layouts = layout->layoutCount();
+    QTest::qWait(450);
+    edit->viewport()->removeEventFilter(&paints);
+    QApplication::styleHints()->setCursorFlashTime(flashTime);
+
+    QVERIFY2(paints.rects.size() >= 2, qPrintable(QStringLiteral("%1 paints").arg(paints.rects.size())));
+    const QRect caret = edit->cursorRect();
+    for (const QRect& painted : paints.rects) {
+        // The caret's rectangle and the few pixels either side Qt adds for marks of
+        // the text's direction.
+        QVERIFY2(painted.intersects(caret) && painted.width() <= caret.width() + 12 &&
+                     painted.height() <= caret.height() + 2,
+                 qPrintable(QStringLiteral("painted %1,%2 %3x%4 about the caret at %5,%6 %7x%8")
+                                .arg(painted.x())
+                                .arg(painted.y())
+                                .arg(painted.width())
+                                .arg(painted.height())
+                                .arg(caret.x())
+                                .arg(caret.y())
+                                .arg(caret.width())
+                                .arg(caret.height())));
+    }
+    QCOMPARE(layout->layoutCount(), layouts);
+    // Nor is the paragraph's text itemized and measured again for each: it keeps it.
+    QVERIFY(edit->document()->firstBlock().layout()->cacheEnabled());
+}
+
+void DocumentLayoutTest::aLongLineIsLaidOutOncePerWidth()
+{
+    // The paragraph alone: every layout counted is its own.
+    auto edit = makeEdit(true, longParagraph(3000, 0));
+    auto* layout = qobject_cast<DocumentLayout*>(edit->document()->documentLayout());
+    QTRY_VERIFY(!layout->rewrapPending());
+    // Given before the control had a size, it waited for its width to be laid out.
+    QCOMPARE(layout->layoutCount(), 1);
+    const QTextBlock line = edit->document()->firstBlock();
+    const auto linesOf = [&] {
+        QList<int> starts;
+        for (int i = 0; i < line.layout()->lineCount(); ++i)
+            starts.append(line.layout()->lineAt(i).textStart());
+        return starts;
+    };
+    // Shown, scrolled through, clicked in: laid out no more.
+    const QList<int> shown = linesOf();
+    QVERIFY(shown.size() > 20);
+    int layouts = layout->layoutCount();
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(edit.get(), Qt::Key_PageDown);
+        edit->viewport()->repaint();
+    }
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(40, 60));
+    QTest::keyClick(edit.get(), Qt::Key_Home, Qt::ControlModifier);
+    edit->viewport()->repaint();
+    QApplication::processEvents();
+    QCOMPARE(layout->layoutCount(), layouts);
+    QCOMPARE(linesOf(), shown);
+
+    // A new width: laid out once more, for it.
+    edit->resize(edit->width() - 60, edit->height());
+    QApplication::processEvents();
+    edit->viewport()->repaint();
+    QTRY_VERIFY(!layout->rewrapPending());
+    QCOMPARE(layout->layoutCount() - layouts, 1);
+    QVERIFY(linesOf().size() > shown.size());
+    layouts = layout->layoutCount();
+    edit->viewport()->repaint();
+    QTest::keyClick(edit.get(), Qt::Key_Down);
+    QApplication::processEvents();
+    QCOMPARE(layout->layoutCount(), layouts);
+}
+
+void DocumentLayoutTest::longParagraphsOutOfViewGiveUpTheirShapedText()
+{
+    const int length = 60000;
+    QStringList paragraphs;
+    for (int i = 0; i < 24; ++i)
+        paragraphs.append(QString(length, QChar(u'a' + i)));
+    auto edit = makeEdit(true, paragraphs.join(u'\n'));
+    const QList<QRectF> first = allBlockRects(edit->document());
+    const auto heldCharacters = [&] {
+        qint64 held = 0;
+        for (QTextBlock b = edit->document()->firstBlock(); b.isValid(); b = b.next())
+            held += b.layout()->lineCount() > 0 ? b.length() : 0;
+        return held;
+    };
+    // What the view shows (a paragraph or two, each taller than the view) and no more
+    // than the budget besides.
+    QTRY_VERIFY2(heldCharacters() <= DocumentLayout::longCharactersKept + 2 * (length + 1),
+                 qPrintable(QStringLiteral("%1 characters hold lines").arg(heldCharacters())));
+    QVERIFY(heldCharacters() > 0);
+    // Those that gave up their lines keep their heights, and get their lines back when asked.
     QCOMPARE(allBlockRects(edit->document()), first);
     QVERIFY(edit->document()->firstBlock().layout()->lineCount() > 0);
 }

@@ -106,6 +106,7 @@ private slots:
     void copyGivesPlainTextWithLf();
 
     void findSeesEveryEditSinceTheLastFind();
+    void aLineWithoutBreaksEditsLikeAnyOther();
     void imagesAreNoText();
 
     void selection_data();
@@ -627,6 +628,52 @@ void TestRichTextBox::findSeesEveryEditSinceTheLastFind()
     QCOMPARE(box.Find(QStringLiteral("gamma"), 0), 6);
     box.setText(QString());
     QCOMPARE(box.Find(QStringLiteral("gamma"), 0), -1);
+}
+
+// A line far longer than the window with no break opportunity: wrapped anywhere, and
+// clicked, typed into, selected over its wrapped lines, copied, searched and undone in.
+void TestRichTextBox::aLineWithoutBreaksEditsLikeAnyOther()
+{
+    const QString line(12000, u'q');
+    RichTextBox box;
+    box.resize(400, 300);
+    box.show();
+    box.activateWindow();
+    box.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    box.setText(line);
+    QApplication::processEvents();
+    QVERIFY(box.document()->firstBlock().layout()->lineCount() > 50);
+
+    QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, QPoint(60, 45));
+    const int at = box.SelStart();
+    QVERIFY(at > 0 && at < 200);
+    QVERIFY(box.cursorRect().top() <= 45 && box.cursorRect().bottom() >= 45);
+    QTest::keyClicks(&box, QStringLiteral("xyz"));
+    QCOMPARE(box.Text(), QString(line).insert(at, QStringLiteral("xyz")));
+    QCOMPARE(box.SelStart(), at + 3);
+
+    // Two wrapped lines down, then to the end of that line: copied as it is.
+    QTest::keyClick(&box, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&box, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&box, Qt::Key_End, Qt::ShiftModifier);
+    const int selected = box.SelLength();
+    const QTextLayout* lines = box.document()->firstBlock().layout();
+    const QTextLine third = lines->lineAt(lines->lineForTextPosition(at + 3).lineNumber() + 2);
+    QCOMPARE(at + 3 + selected, third.textStart() + third.textLength());
+    box.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), box.SelText());
+    QCOMPARE(box.SelText().size(), selected);
+
+    box.setSelStart(9000);
+    QTest::keyClicks(&box, QStringLiteral("needle"));
+    QCOMPARE(box.Find(QStringLiteral("needle"), 0), 9000);
+    QCOMPARE(box.SelLength(), 6);
+    QVERIFY(box.viewport()->rect().contains(box.cursorRect()));
+
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.Text(), line);
 }
 
 // An inline image is an object of the document: plain text, a save and the clipboard

@@ -117,8 +117,18 @@ bool DocumentLayout::isLaidOut(const QTextBlock& block) const
     return block.userState() == laidOutState() && block.layout()->lineCount() > 0;
 }
 
+bool DocumentLayout::isLong(const QTextBlock& block)
+{
+    return block.length() > ParagraphLayout::longParagraph;
+}
+
 int DocumentLayout::layoutBlock(const QTextBlock& block) const
 {
+    ++layouts_;
+    // A long paragraph keeps its shaped text: else every use of its lines (the caret's
+    // place at each blink, a paint) would itemize and measure the whole of it again.
+    if (isLong(block))
+        block.layout()->setCacheEnabled(true);
     return ceilPixels(ParagraphLayout::layOut(*block.layout(), block, {availableWidth(), 1.0, width_ > 0}));
 }
 
@@ -172,6 +182,8 @@ void DocumentLayout::estimateRange(QTextBlock first, const QTextBlock& last) con
                         break;
                 }
                 b = band->last;
+            } else if (isLong(b)) {
+                estimateLong(b);
             } else {
                 const int height = layoutBlock(b);
                 releaseLines(b);
@@ -218,15 +230,20 @@ std::optional<TableLayout::Band> DocumentLayout::bandOf(const QTextBlock& block,
 
 TableLayout::Geometry DocumentLayout::layOutBand(const TableLayout::Band& band, int from, int to) const
 {
+    bool longLaidOut = false;
     const auto layOutBlock = [&](const QTextBlock& block, qreal width) -> qreal {
         QTextLayout* tl = block.layout();
         const int number = block.blockNumber();
         if (isLaidOut(block) && !(number >= from && number <= to))
             return ParagraphLayout::heightOf(*tl, block, 1.0);
+        ++layouts_;
+        if (isLong(block))
+            tl->setCacheEnabled(true);
         const qreal height = ParagraphLayout::layOut(*tl, block, {width, 1.0, width_ > 0});
         QTextBlock b = block;
         b.setUserState(laidOutState());
         cached_.push_back(number);
+        longLaidOut = longLaidOut || isLong(block);
         return height;
     };
     TableLayout::Geometry geometry =
@@ -235,10 +252,8 @@ TableLayout::Geometry DocumentLayout::layOutBand(const TableLayout::Band& band, 
         placed.block.layout()->setPosition(placed.position);
     if (storeBandHeight(band, ceilPixels(geometry.height)))
         heightChangedOutsideEdit();
-    if (int(cached_.size()) > cacheLimit && !trimPending_) {
-        trimPending_ = true;
-        QMetaObject::invokeMethod(const_cast<DocumentLayout*>(this), &DocumentLayout::trimCache, Qt::QueuedConnection);
-    }
+    if (int(cached_.size()) > cacheLimit || longLaidOut)
+        scheduleTrim();
     return geometry;
 }
 
@@ -328,10 +343,20 @@ bool DocumentLayout::hasOneCharFormat() const
     return charFormats <= 1;
 }
 
+void DocumentLayout::estimateLong(QTextBlock& block) const
+{
+    releaseLines(block);
+    const int height = Estimator(*this).height(block);
+    if (block.lineCount() != height)
+        block.setLineCount(height);
+    block.setUserState(-1);
+}
+
 void DocumentLayout::releaseLines(const QTextBlock& block) const
 {
     // An empty layout pass drops the lines and the shaped glyphs; the height stays.
     QTextLayout* tl = block.layout();
+    tl->setCacheEnabled(false);
     tl->beginLayout();
     tl->endLayout();
 }
@@ -357,6 +382,12 @@ void DocumentLayout::ensureLaidOut(const QTextBlock& block) const
         return;
     }
     QTextLayout* tl = block.layout();
+    // Without a page size (a control not sized yet, or a document being filled) a
+    // cursor that asks for the x of its place would have a long paragraph laid out for
+    // a width it will not have, as one line. Without lines its x is unknown, as a
+    // cursor allows, and the paragraph is laid out once the width comes.
+    if (!isLaidOut(block) && document()->pageSize().width() <= 0 && isLong(block))
+        return;
     if (!isLaidOut(block)) {
         const bool hadLines = tl->lineCount() > 0;
         const int height = layoutBlock(block);
@@ -368,11 +399,8 @@ void DocumentLayout::ensureLaidOut(const QTextBlock& block) const
             b.setLineCount(height);
             heightChangedOutsideEdit();
         }
-        if (int(cached_.size()) > cacheLimit && !trimPending_) {
-            trimPending_ = true;
-            QMetaObject::invokeMethod(const_cast<DocumentLayout*>(this), &DocumentLayout::trimCache,
-                                      Qt::QueuedConnection);
-        }
+        if (int(cached_.size()) > cacheLimit || isLong(block))
+            scheduleTrim();
     }
     tl->setPosition(QPointF(textLeft(), blockTop(block)));
 }
@@ -404,11 +432,17 @@ void DocumentLayout::scheduleNotify() const
         Qt::QueuedConnection);
 }
 
+void DocumentLayout::scheduleTrim() const
+{
+    if (trimPending_)
+        return;
+    trimPending_ = true;
+    QMetaObject::invokeMethod(const_cast<DocumentLayout*>(this), &DocumentLayout::trimCache, Qt::QueuedConnection);
+}
+
 void DocumentLayout::trimCache()
 {
     trimPending_ = false;
-    if (int(cached_.size()) <= cacheLimit)
-        return;
     std::sort(cached_.begin(), cached_.end());
     cached_.erase(std::unique(cached_.begin(), cached_.end()), cached_.end());
     const auto distance = [this](int n) {
@@ -416,17 +450,30 @@ void DocumentLayout::trimCache()
     };
     // Keep the blocks nearest the view; the rest give up their lines.
     std::stable_sort(cached_.begin(), cached_.end(), [&](int a, int b) { return distance(a) < distance(b); });
-    const std::size_t keep = std::size_t(cacheLimit) * 3 / 4;
+    // Long paragraphs keep their shaped text, tens of bytes a character: beyond a
+    // budget of their characters, those out of view give it up too.
+    const std::size_t keep = int(cached_.size()) > cacheLimit ? std::size_t(cacheLimit) * 3 / 4 : cached_.size();
     const QTextDocument* doc = document();
-    for (std::size_t i = keep; i < cached_.size(); ++i) {
+    qint64 longCharacters = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cached_.size(); ++i) {
         QTextBlock block = doc->findBlockByNumber(cached_[i]);
         if (!block.isValid())
             continue;
+        bool release = i >= keep;
+        if (!release && isLong(block)) {
+            longCharacters += block.length();
+            release = longCharacters > longCharactersKept && distance(cached_[i]) > 0;
+        }
+        if (!release) {
+            cached_[kept++] = cached_[i];
+            continue;
+        }
         releaseLines(block);
         if (block.userState() == laidOutState())
             block.setUserState(exactState());
     }
-    cached_.resize(std::min(keep, cached_.size()));
+    cached_.resize(kept);
 }
 
 void DocumentLayout::forgetCached(int firstOld, int lastOld, int delta)
@@ -550,10 +597,8 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         reportedHeight_ = total;
         emit documentSizeChanged(documentSize());
     }
-    if (int(cached_.size()) > cacheLimit && !trimPending_) {
-        trimPending_ = true;
-        QMetaObject::invokeMethod(this, &DocumentLayout::trimCache, Qt::QueuedConnection);
-    }
+    if (int(cached_.size()) > cacheLimit)
+        scheduleTrim();
 }
 
 void DocumentLayout::startRewrap()
@@ -618,13 +663,17 @@ void DocumentLayout::rewrapStep()
             b = band->last;
         } else if (stale) {
             int height;
-            if (state >= 2) {
+            if (state >= 2 && !isLong(b)) {
                 // Its height was exact at the old width: it is again.
                 height = layoutBlock(b);
                 releaseLines(b);
                 b.setUserState(exactState());
             } else {
+                if (state >= 2)
+                    releaseLines(b);
                 height = estimator.height(b);
+                if (state != -1)
+                    b.setUserState(-1);
             }
             if (b.lineCount() != height)
                 b.setLineCount(height);

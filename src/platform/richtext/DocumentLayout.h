@@ -79,8 +79,14 @@ public:
     bool rewrapPending() const { return rewrapTimer_.isActive(); }
     // How many blocks hold laid-out lines now (bounded by the cache).
     int cachedBlockCount() const { return int(cached_.size()); }
+    // How many times a paragraph was broken into lines so far: what a caret's blink or
+    // a paint costs besides drawing.
+    int layoutCount() const { return layouts_; }
     // The most blocks that keep their lines after the idle-time clean-up.
     static constexpr int cacheLimit = 3000;
+    // The most characters of long paragraphs out of view that keep their lines and
+    // shaped text after the clean-up.
+    static constexpr qint64 longCharactersKept = 1'000'000;
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -129,6 +135,12 @@ private:
     int totalHeight() const;
 
     bool isLaidOut(const QTextBlock& block) const;
+    // A paragraph long enough that its lines, once broken at a width, are kept.
+    static bool isLong(const QTextBlock& block);
+    // A long paragraph out of view gets an estimated height, as in a large document:
+    // it is laid out when it is shown, once for the width it is shown at, and keeps
+    // those lines while it stays near the view.
+    void estimateLong(QTextBlock& block) const;
     // Lays the block out now if its lines do not belong to the current width; keeps its
     // layout's position at the block's top.
     void ensureLaidOut(const QTextBlock& block) const;
@@ -168,6 +180,7 @@ private:
     void forgetCached(int firstOld, int lastOld, int delta);
     void heightChangedOutsideEdit() const;
     void scheduleNotify() const;
+    void scheduleTrim() const;
     void trimCache();
 
     void startRewrap();
@@ -189,6 +202,7 @@ private:
     mutable std::vector<int> cached_; // numbers of the blocks that hold lines
     mutable int firstShown_ = 0, lastShown_ = 0;
     mutable bool notifyPending_ = false;
+    mutable int layouts_ = 0;
     mutable bool trimPending_ = false;
     mutable int reportedHeight_ = -1;
 

@@ -11,11 +11,13 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ParagraphLayout {
 
@@ -147,6 +149,70 @@ void makeSmallCapitals(QTextLayout& layout, const QTextBlock& block)
     layout.setFormats(kept + ranges);
 }
 
+// Qt wraps a line at a word's end or, where no word fits, anywhere: to learn that no word
+// fits it measures the line's first word to its end, so a paragraph with no break
+// opportunity costs the square of its length. In a long paragraph each line is first
+// broken anywhere, which costs the line alone; that stands where no word ends inside the
+// line, as it would have been broken then too, and the line is wrapped at words again
+// otherwise.
+class LongLineBreaker {
+public:
+    LongLineBreaker(const QString& text, QTextLayout& layout)
+        : text_(text), finder_(QTextBoundaryFinder::Line, text), layout_(layout)
+    {}
+
+    // Lays `line` out at `width` as the layout's own wrap mode would.
+    void layOut(QTextLine& line, qreal width)
+    {
+        QTextOption option = layout_.textOption();
+        const QTextOption::WrapMode mode = option.wrapMode();
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        layout_.setTextOption(option);
+        line.setLineWidth(width);
+        option.setWrapMode(mode);
+        layout_.setTextOption(option);
+        if (line.textStart() + line.textLength() >= stopAfter(line.textStart()))
+            line.setLineWidth(width);
+    }
+
+private:
+    // The first place from `from` on where a line may end other than anywhere: a
+    // break opportunity after `from`, a space or an object; the text's end if none.
+    // Lines are asked about in order, and within a run that has none the answer stays,
+    // so the text is searched once.
+    qsizetype stopAfter(qsizetype from)
+    {
+        const bool known = from_ >= 0 && from >= from_ &&
+                           (from < stop_ || (from == stop_ && (stop_ == text_.size() || endsLine(stop_))));
+        if (!known) {
+            qsizetype i = from;
+            while (i < text_.size() && !endsLine(i) && !(i > from && isBreak(i)))
+                ++i;
+            from_ = from;
+            stop_ = i;
+        }
+        return stop_;
+    }
+
+    bool endsLine(qsizetype at) const
+    {
+        const QChar c = text_.at(at);
+        return c.isSpace() || c == QChar::ObjectReplacementCharacter || c == QChar::LineSeparator;
+    }
+
+    bool isBreak(qsizetype at)
+    {
+        finder_.setPosition(at);
+        return finder_.isAtBoundary();
+    }
+
+    const QString& text_;
+    QTextBoundaryFinder finder_;
+    QTextLayout& layout_;
+    qsizetype from_ = -1;
+    qsizetype stop_ = -1;
+};
+
 } // namespace
 
 qreal layOut(QTextLayout& layout, const QTextBlock& block, const Room& room)
@@ -176,6 +242,14 @@ qreal layOut(QTextLayout& layout, const QTextBlock& block, const Room& room)
     const qreal right = format.rightMargin() * scale + (direction == Qt::RightToLeft ? indent : 0);
     const qreal lineWidth = std::max<qreal>(1, room.width - left - right);
 
+    std::optional<LongLineBreaker> breaker;
+    QString text;
+    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere && block.length() > longParagraph) {
+        text = block.text();
+        if (layout.preeditAreaText().isEmpty())
+            breaker.emplace(text, layout);
+    }
+
     qreal y = format.topMargin() * scale;
     bool first = true;
     layout.beginLayout();
@@ -190,7 +264,10 @@ qreal layOut(QTextLayout& layout, const QTextBlock& block, const Room& room)
             width -= textIndent;
             first = false;
         }
-        line.setLineWidth(std::max<qreal>(1, width));
+        if (breaker)
+            breaker->layOut(line, std::max<qreal>(1, width));
+        else
+            line.setLineWidth(std::max<qreal>(1, width));
         line.setPosition(QPointF(x, y));
         y += format.lineHeight(line.height(), scale);
     }

@@ -33,6 +33,11 @@ inline constexpr QChar MiddleDotLeader = u'\u00B7';
 inline constexpr QChar LineLeader = u'_';
 inline constexpr QChar ThickLineLeader = u'\u2501';
 
+// A paragraph longer than this many characters is a long one: its lines are broken in
+// time linear in its length however few break opportunities it has, and the screen
+// keeps its shaped text while it is shown.
+inline constexpr int longParagraph = 4096;
+
 // The room a paragraph's lines have on the device they are laid out for.
 struct Room {
     qreal width = 0;   // for the whole paragraph, indents included; device units
