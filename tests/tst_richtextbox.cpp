@@ -82,6 +82,8 @@ private slots:
 
     void textKeepsEveryCharacter_data();
     void textKeepsEveryCharacter();
+    void linesShareParagraphs_data();
+    void linesShareParagraphs();
     void everyByteSurvivesTheDocument_data();
     void everyByteSurvivesTheDocument();
     void newTextTakesNothingFromTheOld_data();
@@ -163,6 +165,19 @@ void TestRichTextBox::textKeepsEveryCharacter_data()
         << QStringLiteral("\uFFFC\uFEFF") << QStringLiteral("\uFFFD\uFEFF") << 2;
     QTest::newRow("escape and delete") << QStringLiteral("\x1B\x7F") << QStringLiteral("\x1B\x7F") << 2;
     QTest::newRow("blanks at the ends") << QStringLiteral("  a  \r\n ") << QStringLiteral("  a  \r\n ") << 7;
+    // Lines are kept dozens to a paragraph: none of that shows in the text.
+    const QString line = QStringLiteral("a line of words");
+    QTest::newRow("many lines") << QString(line + u'\n').repeated(500)
+                                << QString(line + QLatin1String("\r\n")).repeated(500) << 500 * 16;
+    QTest::newRow("many lines, every kind of end, empty ones")
+        << QString(line + QLatin1String("\r\n\r\r\n\n")).repeated(300)
+        << QString(line + QLatin1String("\r\n\r\n\r\n\r\n")).repeated(300) << 300 * 19;
+    QTest::newRow("only line ends, many")
+        << QString(5000, u'\n') << QString(QLatin1String("\r\n")).repeated(5000) << 5000;
+    const QString longLine = QString(3000, u'x');
+    QTest::newRow("lines longer than a paragraph holds")
+        << QString(longLine + u'\r').repeated(5) + u'y' << QString(longLine + QLatin1String("\r\n")).repeated(5) + u'y'
+        << 5 * 3001 + 1;
 }
 
 void TestRichTextBox::textKeepsEveryCharacter()
@@ -177,6 +192,35 @@ void TestRichTextBox::textKeepsEveryCharacter()
     box.setSelStart(0);
     box.setSelLength(box.TextLength());
     QCOMPARE(box.SelText(), read);
+}
+
+void TestRichTextBox::linesShareParagraphs_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("mostParagraphs");
+    QTest::newRow("short lines") << QStringLiteral("a line of words") << 10000 << 10000 / 32;
+    QTest::newRow("empty lines") << QString() << 10000 << 10000 / 32;
+    QTest::newRow("lines of 2 KB") << QString(2048, u'x') << 50 << 50;
+}
+
+void TestRichTextBox::linesShareParagraphs()
+{
+    // A paragraph costs the document far more than a line separator does: a large
+    // file must not take a paragraph a line, nor a line of any length share one.
+    QFETCH(QString, line);
+    QFETCH(int, lines);
+    QFETCH(int, mostParagraphs);
+    RichTextBox box;
+    box.setText(QString(line + u'\n').repeated(lines));
+    QVERIFY2(box.document()->blockCount() <= mostParagraphs + 1,
+             qPrintable(QString::number(box.document()->blockCount())));
+    for (QTextBlock b = box.document()->firstBlock(); b.isValid(); b = b.next())
+        QVERIFY(b.length() <= 2048 + line.size() + 2 || !b.text().contains(QChar::LineSeparator));
+    // Every line keeps its place: the caret at a line's start is at lines * (length + 1).
+    box.setSelStart((lines / 2) * int(line.size() + 1));
+    box.setSelLength(int(line.size()));
+    QCOMPARE(box.SelText(), line);
 }
 
 void TestRichTextBox::everyByteSurvivesTheDocument_data()
