@@ -165,19 +165,23 @@ void TestRichTextBox::textKeepsEveryCharacter_data()
         << QStringLiteral("\uFFFC\uFEFF") << QStringLiteral("\uFFFD\uFEFF") << 2;
     QTest::newRow("escape and delete") << QStringLiteral("\x1B\x7F") << QStringLiteral("\x1B\x7F") << 2;
     QTest::newRow("blanks at the ends") << QStringLiteral("  a  \r\n ") << QStringLiteral("  a  \r\n ") << 7;
-    // Lines are kept dozens to a paragraph: none of that shows in the text.
+    // A long text keeps its lines dozens to a paragraph: none of that shows in the text.
     const QString line = QStringLiteral("a line of words");
-    QTest::newRow("many lines") << QString(line + u'\n').repeated(500)
-                                << QString(line + QLatin1String("\r\n")).repeated(500) << 500 * 16;
+    const int many = int(RichTextBox::GroupedLinesFrom / 16) + 1;
+    QTest::newRow("many lines") << QString(line + u'\n').repeated(many)
+                                << QString(line + QLatin1String("\r\n")).repeated(many) << many * 16;
+    const int quarter = many / 4 + 1;
     QTest::newRow("many lines, every kind of end, empty ones")
-        << QString(line + QLatin1String("\r\n\r\r\n\n")).repeated(300)
-        << QString(line + QLatin1String("\r\n\r\n\r\n\r\n")).repeated(300) << 300 * 19;
+        << QString(line + QLatin1String("\r\n\r\r\n\n")).repeated(quarter)
+        << QString(line + QLatin1String("\r\n\r\n\r\n\r\n")).repeated(quarter) << quarter * 19;
+    const int breaks = int(RichTextBox::GroupedLinesFrom) + 1;
     QTest::newRow("only line ends, many")
-        << QString(5000, u'\n') << QString(QLatin1String("\r\n")).repeated(5000) << 5000;
+        << QString(breaks, u'\n') << QString(QLatin1String("\r\n")).repeated(breaks) << breaks;
     const QString longLine = QString(3000, u'x');
+    const int longLines = int(RichTextBox::GroupedLinesFrom / 3000) + 1;
     QTest::newRow("lines longer than a paragraph holds")
-        << QString(longLine + u'\r').repeated(5) + u'y' << QString(longLine + QLatin1String("\r\n")).repeated(5) + u'y'
-        << 5 * 3001 + 1;
+        << QString(longLine + u'\r').repeated(longLines) + u'y'
+        << QString(longLine + QLatin1String("\r\n")).repeated(longLines) + u'y' << longLines * 3001 + 1;
 }
 
 void TestRichTextBox::textKeepsEveryCharacter()
@@ -199,20 +203,25 @@ void TestRichTextBox::linesShareParagraphs_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("lines");
     QTest::addColumn<int>("mostParagraphs");
-    QTest::newRow("short lines") << QStringLiteral("a line of words") << 10000 << 10000 / 32;
-    QTest::newRow("empty lines") << QString() << 10000 << 10000 / 32;
-    QTest::newRow("lines of 2 KB") << QString(2048, u'x') << 50 << 50;
+    const int many = int(RichTextBox::GroupedLinesFrom);
+    QTest::newRow("short lines") << QStringLiteral("a line of words") << many / 16 + 1 << many / 16 / 32;
+    QTest::newRow("empty lines") << QString() << many << many / 32;
+    QTest::newRow("lines of 2 KB") << QString(2048, u'x') << many / 2048 << many / 2048;
+    // A short text keeps a paragraph a line, as typing gives them.
+    QTest::newRow("a short text") << QStringLiteral("a line of words") << 100 << 100;
 }
 
 void TestRichTextBox::linesShareParagraphs()
 {
     // A paragraph costs the document far more than a line separator does: a large
-    // file must not take a paragraph a line, nor a line of any length share one.
+    // file must not take a paragraph a line, nor a long line share one.
     QFETCH(QString, line);
     QFETCH(int, lines);
     QFETCH(int, mostParagraphs);
     RichTextBox box;
     box.setText(QString(line + u'\n').repeated(lines));
+    if (lines * (line.size() + 1) < RichTextBox::GroupedLinesFrom)
+        QCOMPARE(box.document()->blockCount(), lines + 1);
     QVERIFY2(box.document()->blockCount() <= mostParagraphs + 1,
              qPrintable(QString::number(box.document()->blockCount())));
     for (QTextBlock b = box.document()->firstBlock(); b.isValid(); b = b.next())

@@ -23,11 +23,13 @@
 
 namespace {
 
-// A whole new text keeps its lines some dozens to a paragraph, the others ended by a
-// line separator, which is a line break as much as a paragraph's end is (Text() gives
-// both as CR LF). The document's cost, in time to fill it and in memory, is mostly per
-// paragraph, so tens of megabytes of lines load in a fraction of what a paragraph
-// for every line costs; a paragraph of a few kilobytes still lays out at once.
+// A whole new text of many lines keeps them some dozens to a paragraph, the others
+// ended by a line separator, which is a line break as much as a paragraph's end is
+// (Text() gives both as CR LF). The document's cost, in time to fill it and in memory,
+// is mostly per paragraph, so tens of megabytes of lines load in a fraction of what a
+// paragraph for every line costs; a paragraph of a few kilobytes still lays out at once.
+// A shorter text keeps a paragraph a line, as typed text has them (and as a screen
+// reader reads them: it gets a line separator as it is).
 constexpr qsizetype groupedParagraphChars = 2048;
 constexpr int groupedParagraphLines = 64;
 
@@ -207,7 +209,8 @@ void RichTextBox::setText(QString&& text)
     // character format on every paragraph again. It leaves no undo step and the caret
     // at the start. The text is changed in place and let go of once the document
     // holds its copy, so that a large file is in memory twice at most.
-    QString lines = withLf(std::move(text), Lines::Grouped);
+    const Lines grouping = text.size() >= GroupedLinesFrom ? Lines::Grouped : Lines::Paragraphs;
+    QString lines = withLf(std::move(text), grouping);
     replaceDocument([&](QTextDocument& doc) {
         QTextCursor(&doc).insertText(lines);
         lines = QString();
