@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <optional>
 #include <vector>
@@ -224,21 +225,31 @@ void TestFont::emptyLinesTakeTheFont()
         QVERIFY2(font.pointSizeF() == serif20.size,
                  qPrintable(where + QStringLiteral(": %1 pt").arg(font.pointSizeF())));
     }
+    // An empty line is an empty paragraph, or an empty one of the lines a paragraph
+    // keeps (line separators between them).
+    const QString raw = document.toRawText();
+    const auto isBreak = [](QChar c) { return c == QChar::ParagraphSeparator || c == QChar::LineSeparator; };
     std::vector<int> emptyLines;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        if (block.length() == 1)
-            emptyLines.push_back(block.position());
+    for (int at = 0; at <= raw.size(); ++at)
+        if ((at == 0 || isBreak(raw[at - 1])) && (at == raw.size() || isBreak(raw[at])))
+            emptyLines.push_back(at);
     QVERIFY(!emptyLines.empty());
     // And every empty line is as high as the others, the first one too, once the
     // window shows them.
     f.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     QApplication::processEvents();
-    QAbstractTextDocumentLayout& layout = *document.documentLayout();
-    const qreal height = layout.blockBoundingRect(document.findBlock(emptyLines.back())).height();
+    const auto lineHeight = [&](int at) {
+        QTextCursor c(&document);
+        c.setPosition(at);
+        const QTextBlock block = c.block();
+        const QTextLine line = block.layout()->lineForTextPosition(at - block.position());
+        return line.isValid() ? line.height() : 0.0;
+    };
+    const qreal height = lineHeight(emptyLines.back());
     QVERIFY(height > 0);
     for (int at : emptyLines)
-        QCOMPARE(layout.blockBoundingRect(document.findBlock(at)).height(), height);
+        QCOMPARE(lineHeight(at), height);
     // Typed from the last to the first, so the positions before stay as they are.
     for (auto at = emptyLines.rbegin(); at != emptyLines.rend(); ++at) {
         box.setSelStart(*at);

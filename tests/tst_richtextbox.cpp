@@ -82,6 +82,8 @@ private slots:
 
     void textKeepsEveryCharacter_data();
     void textKeepsEveryCharacter();
+    void linesShareParagraphs_data();
+    void linesShareParagraphs();
     void everyByteSurvivesTheDocument_data();
     void everyByteSurvivesTheDocument();
     void newTextTakesNothingFromTheOld_data();
@@ -164,6 +166,23 @@ void TestRichTextBox::textKeepsEveryCharacter_data()
         << QStringLiteral("\uFFFC\uFEFF") << QStringLiteral("\uFFFD\uFEFF") << 2;
     QTest::newRow("escape and delete") << QStringLiteral("\x1B\x7F") << QStringLiteral("\x1B\x7F") << 2;
     QTest::newRow("blanks at the ends") << QStringLiteral("  a  \r\n ") << QStringLiteral("  a  \r\n ") << 7;
+    // A long text keeps its lines dozens to a paragraph: none of that shows in the text.
+    const QString line = QStringLiteral("a line of words");
+    const int many = int(RichTextBox::GroupedLinesFrom / 16) + 1;
+    QTest::newRow("many lines") << QString(line + u'\n').repeated(many)
+                                << QString(line + QLatin1String("\r\n")).repeated(many) << many * 16;
+    const int quarter = many / 4 + 1;
+    QTest::newRow("many lines, every kind of end, empty ones")
+        << QString(line + QLatin1String("\r\n\r\r\n\n")).repeated(quarter)
+        << QString(line + QLatin1String("\r\n\r\n\r\n\r\n")).repeated(quarter) << quarter * 19;
+    const int breaks = int(RichTextBox::GroupedLinesFrom) + 1;
+    QTest::newRow("only line ends, many")
+        << QString(breaks, u'\n') << QString(QLatin1String("\r\n")).repeated(breaks) << breaks;
+    const QString longLine = QString(3000, u'x');
+    const int longLines = int(RichTextBox::GroupedLinesFrom / 3000) + 1;
+    QTest::newRow("lines longer than a paragraph holds")
+        << QString(longLine + u'\r').repeated(longLines) + u'y'
+        << QString(longLine + QLatin1String("\r\n")).repeated(longLines) + u'y' << longLines * 3001 + 1;
 }
 
 void TestRichTextBox::textKeepsEveryCharacter()
@@ -178,6 +197,40 @@ void TestRichTextBox::textKeepsEveryCharacter()
     box.setSelStart(0);
     box.setSelLength(box.TextLength());
     QCOMPARE(box.SelText(), read);
+}
+
+void TestRichTextBox::linesShareParagraphs_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("mostParagraphs");
+    const int many = int(RichTextBox::GroupedLinesFrom);
+    QTest::newRow("short lines") << QStringLiteral("a line of words") << many / 16 + 1 << many / 16 / 32;
+    QTest::newRow("empty lines") << QString() << many << many / 32;
+    QTest::newRow("lines of 2 KB") << QString(2048, u'x') << many / 2048 << many / 2048;
+    // A short text keeps a paragraph a line, as typing gives them.
+    QTest::newRow("a short text") << QStringLiteral("a line of words") << 100 << 100;
+}
+
+void TestRichTextBox::linesShareParagraphs()
+{
+    // A paragraph costs the document far more than a line separator does: a large
+    // file must not take a paragraph a line, nor a long line share one.
+    QFETCH(QString, line);
+    QFETCH(int, lines);
+    QFETCH(int, mostParagraphs);
+    RichTextBox box;
+    box.setText(QString(line + u'\n').repeated(lines));
+    if (lines * (line.size() + 1) < RichTextBox::GroupedLinesFrom)
+        QCOMPARE(box.document()->blockCount(), lines + 1);
+    QVERIFY2(box.document()->blockCount() <= mostParagraphs + 1,
+             qPrintable(QString::number(box.document()->blockCount())));
+    for (QTextBlock b = box.document()->firstBlock(); b.isValid(); b = b.next())
+        QVERIFY(b.length() <= 2048 + line.size() + 2 || !b.text().contains(QChar::LineSeparator));
+    // Every line keeps its place: the caret at a line's start is at lines * (length + 1).
+    box.setSelStart((lines / 2) * int(line.size() + 1));
+    box.setSelLength(int(line.size()));
+    QCOMPARE(box.SelText(), line);
 }
 
 void TestRichTextBox::everyByteSurvivesTheDocument_data()

@@ -36,7 +36,7 @@ Result<Loaded> loadDocument(RichTextBox& box, QByteArray content)
         return *refusal;
     TextFile::Decoded decoded = TextFile::decode(content);
     content = QByteArray(); // the file's bytes are not needed while the document fills
-    box.setText(decoded.text);
+    box.setText(std::move(decoded.text));
     return Loaded{decoded.form(), false};
 }
 

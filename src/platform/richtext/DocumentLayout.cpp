@@ -24,9 +24,10 @@ namespace {
 // Changes of up to this many blocks are laid out at once; larger ones (loading,
 // pasting a long text) get estimated heights and are laid out as they are shown.
 constexpr int syncLayoutBlocks = 64;
-// A document of up to this many blocks is laid out whole (its lines then dropped), so
-// that its heights are exact from the start and nothing moves while it is scrolled.
-constexpr int exactLayoutBlocks = 1000;
+// A document of up to this many paragraphs and line separators is laid out whole (its
+// lines then dropped), so that its heights are exact from the start and nothing moves
+// while it is scrolled.
+constexpr int exactLayoutLines = 1000;
 // One idle-time step of re-wrapping stops after this long, so input stays prompt.
 constexpr qint64 rewrapStepMs = 8;
 // Width given to lines before the control has a size of its own.
@@ -158,12 +159,35 @@ DocumentLayout::Shape DocumentLayout::shapeFor(const QTextBlockFormat& format, c
     return shape;
 }
 
-int DocumentLayout::Shape::height(int length) const
+int DocumentLayout::Shape::lines(qsizetype length, qreal indent) const
 {
-    int lines = 1;
-    if (wraps)
-        lines = std::max(1, int(std::ceil(((length - 1) * averageWidth + textIndent) / width)));
-    return ceilPixels(top + lines * lineAdvance + bottom);
+    if (!wraps)
+        return 1;
+    return std::max(1, int(std::ceil((qreal(length - 1) * averageWidth + indent) / width)));
+}
+
+int DocumentLayout::Shape::height(QStringView text) const
+{
+    // Each line of a paragraph (line separators between them) wraps on its own; the
+    // first alone is indented.
+    int count = 0;
+    qreal indent = textIndent;
+    for (QStringView line : text.tokenize(QChar(QChar::LineSeparator))) {
+        count += lines(line.size() + 1, indent);
+        indent = 0;
+    }
+    return ceilPixels(top + std::max(1, count) * lineAdvance + bottom);
+}
+
+bool DocumentLayout::hasFewLines(int most) const
+{
+    const QTextDocument* doc = document();
+    if (doc->blockCount() > most)
+        return false;
+    if (doc->characterCount() <= most)
+        return true;
+    const QString raw = doc->toRawText();
+    return doc->blockCount() + std::count(raw.cbegin(), raw.cend(), QChar(QChar::LineSeparator)) <= most;
 }
 
 void DocumentLayout::estimateRange(QTextBlock first, const QTextBlock& last) const
@@ -171,7 +195,7 @@ void DocumentLayout::estimateRange(QTextBlock first, const QTextBlock& last) con
     QTextDocument* doc = document();
     const bool tables = TableLayout::mayHaveTables(*doc);
     const int lastNumber = last.blockNumber();
-    if (doc->blockCount() <= exactLayoutBlocks) {
+    if (hasFewLines(exactLayoutLines)) {
         for (QTextBlock b = first; b.isValid(); b = b.next()) {
             if (const auto band = bandOf(b, tables)) {
                 layOutBand(*band, band->first.blockNumber(), band->last.blockNumber());
@@ -332,7 +356,7 @@ int DocumentLayout::Estimator::height(const QTextBlock& block)
     // block until one of them changes.
     if (changed)
         shape_ = layout_.shapeFor(blockFormat_, *metrics_);
-    return shape_.height(block.length());
+    return shape_.height(block.text());
 }
 
 bool DocumentLayout::hasOneCharFormat() const

@@ -101,7 +101,9 @@ private:
         qreal width = 1, textIndent = 0, averageWidth = 0;
         qreal top = 0, bottom = 0, lineAdvance = 0;
         bool wraps = false;
-        int height(int length) const;
+        // The lines a line of `length` characters (its break included) wraps into.
+        int lines(qsizetype length, qreal indent) const;
+        int height(QStringView paragraph) const;
     };
 
     // Estimates the heights of blocks taken in document order.
@@ -172,6 +174,8 @@ private:
 
     // Gives every block from first to last (inclusive) an estimated height.
     void estimateRange(QTextBlock first, const QTextBlock& last) const;
+    // Whether the document has at most `most` paragraphs and line separators together.
+    bool hasFewLines(int most) const;
     // Whether the whole document has one character format, as plain text has.
     bool hasOneCharFormat() const;
     void releaseLines(const QTextBlock& block) const;

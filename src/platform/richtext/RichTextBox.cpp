@@ -24,23 +24,42 @@
 
 namespace {
 
-// LF, CR and CR LF each end a line: all become LF, which the document takes as a break.
+// A whole new text of many lines keeps them some dozens to a paragraph, the others
+// ended by a line separator, which is a line break as much as a paragraph's end is
+// (Text() gives both as CR LF). The document's cost, in time to fill it and in memory,
+// is mostly per paragraph, so tens of megabytes of lines load in a fraction of what a
+// paragraph for every line costs; a paragraph of a few kilobytes still lays out at once.
+// A shorter text keeps a paragraph a line, as typed text has them (and as a screen
+// reader reads them: it gets a line separator as it is).
+constexpr qsizetype groupedParagraphChars = 2048;
+constexpr int groupedParagraphLines = 64;
+
+enum class Lines { Paragraphs, Grouped };
+
+// LF, CR and CR LF each end a line: all become LF, which the document takes as a break,
+// or (Lines::Grouped) a line separator inside a paragraph of several lines.
 // The document also takes U+FDD0 and U+FDD1 as breaks (they mark its frames); those
 // two noncharacters become U+FFFD instead, so no line break appears from nowhere;
 // so does U+FFFC, which in the document stands for an image. One pass in place (the
-// text never grows), so that tens of megabytes of CR LF lines cost about a copy.
-QString withLf(QString text)
+// text never grows), so that tens of megabytes of CR LF lines cost about a copy, and
+// none when the caller hands its text over.
+QString withLf(QString text, Lines lines = Lines::Paragraphs)
 {
+    const bool grouped = lines == Lines::Grouped;
     const auto isMarker = [](QChar c) {
         return c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1 || c == QChar::ObjectReplacementCharacter;
     };
-    const auto needsChange = [&](QChar c) { return c == u'\r' || isMarker(c); };
-    if (std::none_of(text.cbegin(), text.cend(), needsChange))
+    const auto needsChange = [&](QChar c) { return c == u'\r' || isMarker(c) || (grouped && c == u'\n'); };
+    const auto first = std::find_if(text.cbegin(), text.cend(), needsChange);
+    if (first == text.cend())
         return text;
+    const qsizetype start = first - text.cbegin();
     QChar* const begin = text.data();
     const QChar* const end = begin + text.size();
-    QChar* out = begin;
-    for (const QChar* in = begin; in != end; ++in) {
+    QChar* out = begin + start;
+    qsizetype paragraphStart = 0; // where the paragraph being filled begins, in the output
+    int paragraphLines = 1;
+    for (const QChar* in = out; in != end; ++in) {
         QChar c = *in;
         if (c == u'\r') {
             if (in + 1 != end && in[1] == u'\n')
@@ -48,6 +67,16 @@ QString withLf(QString text)
             c = u'\n';
         } else if (isMarker(c)) {
             c = QChar::ReplacementCharacter;
+        }
+        if (grouped && c == u'\n') {
+            const qsizetype at = out - begin;
+            if (at - paragraphStart >= groupedParagraphChars || paragraphLines >= groupedParagraphLines) {
+                paragraphStart = at + 1;
+                paragraphLines = 1;
+            } else {
+                c = QChar::LineSeparator;
+                ++paragraphLines;
+            }
         }
         *out++ = c;
     }
@@ -174,11 +203,21 @@ QString RichTextBox::Text() const
 
 void RichTextBox::setText(const QString& text)
 {
+    setText(QString(text));
+}
+
+void RichTextBox::setText(QString&& text)
+{
     // One insertion and nothing more: the stock plain-text load then sets the same
     // character format on every paragraph again. It leaves no undo step and the caret
-    // at the start.
-    const QString lines = withLf(text);
-    replaceDocument([&](QTextDocument& doc) { QTextCursor(&doc).insertText(lines); });
+    // at the start. The text is changed in place and let go of once the document
+    // holds its copy, so that a large file is in memory twice at most.
+    const Lines grouping = text.size() >= GroupedLinesFrom ? Lines::Grouped : Lines::Paragraphs;
+    QString lines = withLf(std::move(text), grouping);
+    replaceDocument([&](QTextDocument& doc) {
+        QTextCursor(&doc).insertText(lines);
+        lines = QString();
+    });
 }
 
 void RichTextBox::setTextRTF(const QString& text)
@@ -257,10 +296,14 @@ void RichTextBox::mergeSelectionFormat(const QTextCharFormat& format)
     // An empty paragraph where the selection begins keeps its format before the
     // selection (the first paragraph's lies before all the text): it takes the format
     // here, as the empty paragraphs inside the selection do with their characters.
+    // So does a paragraph that begins with an empty line, one of several lines kept in a
+    // paragraph: its first line break stands where its start does.
     if (cursor.hasSelection()) {
         QTextCursor first(document());
         first.setPosition(cursor.selectionStart());
-        if (first.block().length() == 1)
+        const QTextBlock block = first.block();
+        if (block.length() == 1 ||
+            (first.position() == block.position() && document()->characterAt(block.position()) == QChar::LineSeparator))
             first.mergeBlockCharFormat(format);
     }
     // The selection's characters, or with nothing selected what is typed at the caret.
@@ -320,7 +363,7 @@ Result<TextFile::Form> RichTextBox::LoadFile(const QString& path)
         return *refusal;
     TextFile::Decoded decoded = TextFile::decode(bytes.value());
     bytes = QByteArray(); // the file's bytes are not needed while the document fills
-    setText(decoded.text);
+    setText(std::move(decoded.text));
     return decoded.form();
 }
 

@@ -27,10 +27,15 @@ class RichTextBox : public QTextEdit {
 public:
     explicit RichTextBox(QWidget* parent = nullptr);
 
+    static constexpr qsizetype GroupedLinesFrom = 512 * 1024;
+
     // Plain text: the document's exact characters, CR LF between lines.
     QString Text() const;
     // Replaces the whole document by plain text; LF, CR and CR LF each end a line.
+    // From GroupedLinesFrom characters on, lines are kept some dozens to a paragraph
+    // (line separators between them), which the plain text read back does not show.
     void setText(const QString& text);
+    void setText(QString&& text); // the same, changing the text in place
     // Replaces the whole document: text that begins with {\rtf is read as Rich Text
     // Format and shown formatted; anything else is plain text as for setText.
     void setTextRTF(const QString& text);

@@ -19,6 +19,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace {
 
 QTextLine lineOf(const QTextCursor& cursor)
@@ -28,6 +30,25 @@ QTextLine lineOf(const QTextCursor& cursor)
     if (!layout)
         return {};
     return layout->lineForTextPosition(cursor.position() - block.position());
+}
+
+// The line `position` lies on, from its first character to its break: a line ends
+// where its paragraph does or at a line separator (a paragraph holds several lines of
+// a plain text).
+struct LineSpan {
+    int start = 0, end = 0;
+};
+
+LineSpan lineAround(const QTextDocument& document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    const QString text = block.text();
+    const int offset = std::clamp(position - block.position(), 0, int(text.size()));
+    const qsizetype before = offset > 0 ? text.lastIndexOf(QChar::LineSeparator, offset - 1) : -1;
+    qsizetype after = text.indexOf(QChar::LineSeparator, offset);
+    if (after < 0)
+        after = text.size();
+    return {block.position() + int(before) + 1, block.position() + int(after)};
 }
 
 // Drags within the view keep it where it is; only the timer scrolls, so the view does
@@ -152,14 +173,13 @@ void RichTextBox::extendByLines(int position)
         return;
     }
     QTextCursor cursor = textCursor();
+    const LineSpan line = lineAround(*document(), position);
     if (position < chosen.position()) {
         cursor.setPosition(chosen.selectionEnd());
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        cursor.setPosition(line.start, QTextCursor::KeepAnchor);
     } else {
         cursor.setPosition(chosen.selectionStart());
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.setPosition(line.end, QTextCursor::KeepAnchor);
         cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
     }
     setTextCursor(cursor);
@@ -224,8 +244,9 @@ void RichTextBox::mousePressEvent(QMouseEvent* e)
         // A triple click selects the whole line, its break included.
         mouse_.sinceDouble.invalidate();
         QTextCursor cursor = textCursor();
-        cursor.movePosition(QTextCursor::StartOfBlock);
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        const LineSpan line = lineAround(*document(), cursor.position());
+        cursor.setPosition(line.start);
+        cursor.setPosition(line.end, QTextCursor::KeepAnchor);
         cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
         mouse_.line = cursor;
         setTextCursor(cursor);
