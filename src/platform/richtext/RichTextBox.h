@@ -8,11 +8,13 @@
 #include <QKeySequence>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QTextCursor>
 #include <QTextEdit>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QTextCharFormat;
 class QTextTable;
@@ -88,6 +90,8 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    // Hovering a footnote's or endnote's mark shows the note.
+    bool viewportEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     // The left button's clicks, drags and multiple clicks are the control's own: the
@@ -155,6 +159,9 @@ private:
     int positionAt(QPoint inViewport) const;
     int scrolledX() const;
     bool exactlyOnText(QPoint inViewport) const;
+    // The text of the note whose mark is under the point, and the mark's character's
+    // rectangle; nothing off a mark.
+    std::optional<std::pair<QString, QRect>> noteAt(QPoint inViewport) const;
     void placeCursor(int position, bool keepAnchor);
     void extendSelection(QPoint inViewport);
     void extendByWords(int position, qreal x);
