@@ -92,7 +92,8 @@ std::optional<int> PageBands::placeParagraph(const QTextBlock& block, int first,
     return std::nullopt;
 }
 
-std::optional<int> PageBands::placeTable(const TableLayout::Band& band, int first, PageBody& body)
+std::optional<int> PageBands::placeTable(const TableLayout::Band& band, int first, PageBody& body,
+                                         PageFurniture& furniture)
 {
     const QRectF& rect = body.rect;
     const double scale = body.scale;
@@ -183,6 +184,7 @@ std::optional<int> PageBands::placeTable(const TableLayout::Band& band, int firs
         TableLayout::drawBackgrounds(*painter, geometry, visible);
         for (const Line& l : lines) {
             if (l.top >= from && l.top < to) {
+                furniture.placed(l.position, l.position + l.line.textLength());
                 l.line.draw(painter, l.origin);
                 ParagraphLayout::drawLeaders(*painter, *l.layout, l.line, l.block, l.origin);
             }

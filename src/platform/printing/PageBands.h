@@ -41,9 +41,10 @@ public:
                                       PageFurniture& furniture);
 
     // Places the band of table rows that `first` is in or before; a band taller than a
-    // page is cut between lines. Returns where the next page begins when this one ends
+    // page is cut between lines; the notes of its lines on the page go with them (their
+    // room is not kept from the band). Returns where the next page begins when this one ends
     // in or before the band.
-    std::optional<int> placeTable(const TableLayout::Band& band, int first, PageBody& body);
+    std::optional<int> placeTable(const TableLayout::Band& band, int first, PageBody& body, PageFurniture& furniture);
 
     // What was laid out no longer holds (an edit, or another document or device).
     void forget();

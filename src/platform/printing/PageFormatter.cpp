@@ -50,6 +50,7 @@ void PageFormatter::release()
     disconnect(sourceDestroyed_);
     bands_.forget();
     pageStarts_.clear();
+    marks_.reset();
     source_ = nullptr;
 }
 
@@ -63,6 +64,7 @@ void PageFormatter::watch(const QTextDocument& source)
     sourceChanged_ = connect(&source, &QTextDocument::contentsChange, this, [this] {
         bands_.forget();
         pageStarts_.clear();
+        marks_.reset();
     });
     sourceDestroyed_ = connect(&source, &QObject::destroyed, this, [this] { release(); });
 }
@@ -102,8 +104,11 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
     // The document's lengths are the screen's pixels: as the editor shows them, in inches.
     body.scale = ParagraphLayout::scaleAt(target.dpiY);
     body.painter = render && request.hdc ? request.hdc.painter : nullptr;
+    if (!marks_)
+        marks_ = noteMarksOf(source);
     PageFurniture furniture(
-        source, {rect, toDevice(request.rcPage, target), target.dpiX, target.dpiY, body.scale, pageNumberAt(first)});
+        source, {rect, toDevice(request.rcPage, target), target.dpiX, target.dpiY, body.scale, pageNumberAt(first)},
+        *marks_, device);
     if (body.painter) {
         body.painter->save();
         body.painter->setPen(Qt::black);
@@ -116,7 +121,7 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
             continue;
         std::optional<int> pageEnds;
         if (const auto band = tables ? TableLayout::bandOf(block) : std::nullopt) {
-            pageEnds = bands_.placeTable(*band, first, body);
+            pageEnds = bands_.placeTable(*band, first, body, furniture);
             block = band->last;
         } else {
             pageEnds = bands_.placeParagraph(block, first, end, body, furniture);
@@ -128,7 +133,7 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
     }
     if (body.painter) {
         if (body.hasLine)
-            furniture.draw(*body.painter);
+            furniture.draw(*body.painter, body.y, next >= length);
         body.painter->restore();
     }
     return body.hasLine ? next : first;

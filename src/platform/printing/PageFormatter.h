@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/printing/PageBands.h"
+#include "platform/printing/PageFurniture.h"
 #include "platform/printing/Printer.h"
 
 #include <QObject>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QTextDocument;
@@ -63,7 +65,8 @@ private:
     void release();
 
     PageBands bands_;
-    std::vector<int> pageStarts_; // where each page asked for so far began, in order
+    std::vector<int> pageStarts_;                // where each page asked for so far began, in order
+    std::optional<std::vector<NoteMark>> marks_; // the notes' marks, once a page needs them
     const QTextDocument* source_ = nullptr;
     QMetaObject::Connection sourceChanged_, sourceDestroyed_;
 };
