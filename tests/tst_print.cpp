@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 Q_DECLARE_METATYPE(PrintMargins)
 Q_DECLARE_METATYPE(TwipsRect)
@@ -309,6 +310,31 @@ std::unique_ptr<RichTextBox> textBox(const QString& text)
 
 constexpr double OneInch = 72.0; // points
 
+// Paragraphs "ParaN of the body." from 1 to count in DejaVu Sans 12 pt; a note's group
+// (what follows \footnote: its mark and text) after the paragraphs that `notes` names.
+QByteArray paragraphsWithNotes(int count, const std::map<int, QByteArray>& notes)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\fs24 ";
+    for (int n = 1; n <= count; ++n) {
+        rtf += "Para" + QByteArray::number(n) + " of the body.";
+        if (const auto note = notes.find(n); note != notes.end())
+            rtf += "{\\super\\chftn}{\\footnote" + note->second + "}";
+        rtf += "\\par ";
+    }
+    return rtf + "}";
+}
+
+// The pages (from 0) a word stands on, and where, once for each time it is printed.
+std::vector<std::pair<std::size_t, PdfWord>> wordsNamed(const std::vector<PdfPage>& pages, const QString& text)
+{
+    std::vector<std::pair<std::size_t, PdfWord>> found;
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        for (const PdfWord& w : pages[p].words)
+            if (w.text == text)
+                found.emplace_back(p, w);
+    return found;
+}
+
 } // namespace
 
 class tst_print : public QObject {
@@ -346,6 +372,7 @@ private slots:
     void dotLeadersPrintBetweenATitleAndItsPage();
     void bordersPrintAsTheirKind_data();
     void bordersPrintAsTheirKind();
+    void footnotesPrintAtTheFootOfTheirMarksPageAndEndnotesAfterTheBody();
 
 private:
     QTemporaryDir dir_;
@@ -493,7 +520,7 @@ void tst_print::everyPageBeginsWhereTheLastEnded()
         request.rc = {1440, 1440, 12240 - 1440, 15840 - 1440};
         request.rcPage = {0, 0, 12240, 15840};
         for (;;) {
-            const int next = box->FormatRange(true, &request);
+            const int next = FormatRange(*box, true, &request);
             QVERIFY2(next > request.chrg.cpMin, "every request makes progress");
             if (next >= box->TextLength())
                 break;
@@ -502,7 +529,7 @@ void tst_print::everyPageBeginsWhereTheLastEnded()
             printer.NewPage();
         }
         printer.EndDoc();
-        box->FormatRange(false, nullptr);
+        FormatRange(*box, false, nullptr);
         QVERIFY(box->findChildren<PageFormatter*>().isEmpty());
     }
     QVERIFY(starts.size() > 3);
@@ -647,7 +674,7 @@ void tst_print::editBetweenRequests()
     request.rcPage = {0, 0, 12240, 15840};
     auto measure = [&](RichTextBox& box, int from) {
         request.chrg.cpMin = from;
-        return box.FormatRange(false, &request);
+        return FormatRange(box, false, &request);
     };
 
     const QString longWords = numberedText(1, 2000);
@@ -660,8 +687,8 @@ void tst_print::editBetweenRequests()
     QCOMPARE(measure(*box, firstPage), measure(*fresh, firstPage));
     QCOMPARE(measure(*box, 0), measure(*fresh, 0));
     QVERIFY(measure(*box, 0) > firstPage); // shorter words: more of them on a page
-    box->FormatRange(false, nullptr);
-    fresh->FormatRange(false, nullptr);
+    FormatRange(*box, false, nullptr);
+    FormatRange(*fresh, false, nullptr);
     printer.EndDoc();
 }
 
@@ -1227,6 +1254,77 @@ void tst_print::bordersPrintAsTheirKind()
         QVERIFY2(pieces >= 40, qPrintable(QStringLiteral("%1 pieces").arg(pieces)));
     else
         QVERIFY2(pieces == 1, qPrintable(QStringLiteral("%1 pieces").arg(pieces)));
+}
+
+// A footnote's text prints at the foot of the page that holds its mark, under the body,
+// which gets shorter to make room, and begins with its mark's number; an endnote prints
+// after the body's last line. Each note prints once.
+void tst_print::footnotesPrintAtTheFootOfTheirMarksPageAndEndnotesAfterTheBody()
+{
+    if (!havePoppler())
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
+    const auto print = [this](const QByteArray& rtf, const char* name) {
+        auto box = textBox(QString());
+        box->setTextRTF(rtf);
+        const QString path = pdf(name);
+        if (printWithInchMargins(*box, path))
+            return std::vector<PdfPage>{};
+        return pdfWords(path);
+    };
+    const int count = 90;
+    // The paragraph that ends the first page when there are no notes.
+    const std::vector<PdfPage> plain = print(paragraphsWithNotes(count, {}), "without-notes");
+    QVERIFY(plain.size() >= 2);
+    int lastOnFirst = 0;
+    for (const PdfWord& w : plain[0].words)
+        if (w.text.startsWith(QStringLiteral("Para")))
+            lastOnFirst = std::max(lastOnFirst, w.text.mid(4).toInt());
+    QVERIFY(lastOnFirst > 12);
+
+    // The note of that last paragraph takes three lines: it cannot stand under it on the
+    // first page unless the body makes room.
+    const std::vector<PdfPage> pages =
+        print(paragraphsWithNotes(
+                  count, {{3, "{\\super\\chftn} Footalpha explains the third paragraph."},
+                          {10, "\\ftnalt{\\super\\chftn} Endalpha closes the document."},
+                          {lastOnFirst, "{\\super\\chftn} Footbeta " + QByteArray("is a long note. ").repeated(16)}}),
+              "notes");
+    QVERIFY(!pages.empty());
+    struct Expected {
+        QString note;
+        int paragraph;
+        QString mark;
+    };
+    for (const Expected& e : {Expected{QStringLiteral("Footalpha"), 3, QStringLiteral("1")},
+                              Expected{QStringLiteral("Footbeta"), lastOnFirst, QStringLiteral("3")}}) {
+        const auto notes = wordsNamed(pages, e.note);
+        QCOMPARE(notes.size(), std::size_t(1));
+        const auto marked = wordsNamed(pages, QStringLiteral("Para%1").arg(e.paragraph));
+        QCOMPARE(marked.size(), std::size_t(1));
+        const auto& [page, note] = notes.front();
+        QCOMPARE(page, marked.front().first);
+        // Under every line of the body on its page, inside the drawing rectangle.
+        for (const PdfWord& w : pages[page].words)
+            if (w.text.startsWith(QStringLiteral("Para")))
+                QVERIFY2(w.yMax < note.yMin, qPrintable(w.text));
+        QVERIFY2(note.yMax <= pages[page].height - OneInch + 1, qPrintable(QString::number(note.yMax)));
+        // Numbered as its mark, at the start of its line.
+        bool numbered = false;
+        for (const PdfWord& w : pages[page].words)
+            numbered |= w.text == e.mark && w.xMax <= note.xMin && std::abs(w.xMin - OneInch) < 2 &&
+                        std::abs(w.yMin - note.yMin) < 6;
+        QVERIFY2(numbered, qPrintable(e.note));
+    }
+    const auto endnotes = wordsNamed(pages, QStringLiteral("Endalpha"));
+    QCOMPARE(endnotes.size(), std::size_t(1));
+    const auto last = wordsNamed(pages, QStringLiteral("Para%1").arg(count));
+    QCOMPARE(last.size(), std::size_t(1));
+    QCOMPARE(endnotes.front().first, pages.size() - 1);
+    QCOMPARE(last.front().first, pages.size() - 1);
+    QVERIFY(endnotes.front().second.yMin > last.front().second.yMax);
+    // The body's text is all there, once.
+    for (int n = 1; n <= count; ++n)
+        QCOMPARE(wordsNamed(pages, QStringLiteral("Para%1").arg(n)).size(), std::size_t(1));
 }
 
 QTEST_MAIN(tst_print)

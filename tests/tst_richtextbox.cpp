@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QToolTip>
 #include <QUrl>
 
 #include <functional>
@@ -126,6 +128,8 @@ private slots:
     void placementFollowsTheParentsSize();
 
     void accessible();
+
+    void hoveringANoteMarkShowsItsNote();
 
 private:
     QTemporaryDir dir_;
@@ -1026,6 +1030,47 @@ void TestRichTextBox::accessible()
     QVERIFY(text);
     QCOMPARE(text->characterCount(), box.TextLength());
     QVERIFY(text->text(0, 7) == QStringLiteral("read me"));
+}
+
+// ---- notes ----------------------------------------------------------------------
+
+// The pointer resting on a footnote's or endnote's mark shows the note's text; on the
+// body's own text it shows nothing.
+void TestRichTextBox::hoveringANoteMarkShowsItsNote()
+{
+    FormFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    RichTextBox& box = *f.form->RichTextBox1;
+    QFile file(QStringLiteral(CORVANA_FIXTURES "/notes/footnote-endnote.rtf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    box.setTextRTF(file.readAll());
+    const QString text = box.Text();
+    QVERIFY(text.startsWith(QStringLiteral("A sentence with a footnote1 and an endnote2 in one line.")));
+    // The middle of the character at a position, in the viewport.
+    const auto middleOf = [&box](int position) {
+        QTextCursor cursor(box.document());
+        cursor.setPosition(position);
+        const QRect left = box.cursorRect(cursor);
+        cursor.setPosition(position + 1);
+        const QRect right = box.cursorRect(cursor);
+        return QPoint((left.left() + right.left()) / 2, left.center().y());
+    };
+    const int footnoteMark = int(text.indexOf(QStringLiteral("footnote1"))) + 8;
+    const int endnoteMark = int(text.indexOf(QStringLiteral("endnote2"))) + 7;
+
+    QTest::mouseMove(box.viewport(), middleOf(footnoteMark));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("The footnote explains the sentence.")),
+             qPrintable(QToolTip::text()));
+
+    QTest::mouseMove(box.viewport(), middleOf(endnoteMark));
+    QTRY_VERIFY2(QToolTip::text().contains(QStringLiteral("The endnote comes after the body.")),
+                 qPrintable(QToolTip::text()));
+
+    QTest::mouseMove(box.viewport(), middleOf(int(text.indexOf(QStringLiteral("sentence"))) + 3));
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QVERIFY(f.host.unexpected.isEmpty());
 }
 
 QTEST_MAIN(TestRichTextBox)

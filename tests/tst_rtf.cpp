@@ -1,4 +1,6 @@
 // The RTF reader: the text and the formats a document gets from Rich Text Format.
+#include "platform/richdoc/Conventions.h"
+#include "platform/richdoc/Furniture.h"
 #include "platform/richtext/PlainText.h"
 #include "platform/richtext/RichTextBox.h"
 #include "platform/richtext/TableLayout.h"
@@ -70,6 +72,10 @@ private slots:
     void listMarkersAreMadeWhereTheWriterGaveNone();
     void hyperlinkResultIsALinkToItsTarget_data();
     void hyperlinkResultIsALinkToItsTarget();
+    void notesAreKeptBesideTheBody_data();
+    void notesAreKeptBesideTheBody();
+    void noteTextKeepsItsFormats();
+    void readingAgainReplacesTheNotes();
 };
 
 void TestRtf::hyperlinkResultIsALinkToItsTarget_data()
@@ -574,6 +580,112 @@ void TestRtf::listMarkersAreMadeWhereTheWriterGaveNone()
     QFETCH(QByteArray, rtf);
     QFETCH(QString, text);
     QCOMPARE(read(rtf), text);
+}
+
+void TestRtf::notesAreKeptBesideTheBody_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("body");
+    // Each note as "F" (footnote) or "E" (endnote), its mark and its text, split by |.
+    QTest::addColumn<QStringList>("notes");
+    // The body's positions whose character carries NoteProperty, with the note's index.
+    QTest::addColumn<QList<int>>("marks");
+
+    QTest::newRow("a footnote as Word writes it")
+        << QByteArray(
+               "{\\rtf1 a{\\cs16\\super \\chftn {\\footnote \\pard\\plain {\\cs16\\super \\chftn }{ Note one}}}b\\par}")
+        << "a1b" << QStringList{"F|1|1 Note one"} << QList<int>{1};
+    QTest::newRow("two footnotes, a note of two paragraphs")
+        << QByteArray("{\\rtf1 a{\\super\\chftn}{\\footnote\\chftn  x\\par y}b{\\super\\chftn{\\footnote\\chftn  z}}c}")
+        << "a1b2c" << QStringList{"F|1|1 x\ny", "F|2|2 z"} << QList<int>{1, 3};
+    QTest::newRow("ftnalt makes an endnote")
+        << QByteArray("{\\rtf1 x{\\super\\chftn}{\\footnote\\ftnalt {\\super\\chftn} end}y{\\super\\chftn}{\\footnote "
+                      "foot}}")
+        << "x1y2" << QStringList{"E|1|1 end", "F|2|foot"} << QList<int>{1, 3};
+    QTest::newRow("fet1: every note an endnote") << QByteArray("{\\rtf1\\fet1 x{\\super\\chftn}{\\footnote\\chftn  e}}")
+                                                 << "x1" << QStringList{"E|1|1 e"} << QList<int>{1};
+    QTest::newRow("a note's mark written without chftn")
+        << QByteArray("{\\rtf1 a{\\super *}{\\footnote {\\super *} own mark}b}") << "a*b"
+        << QStringList{"F||* own mark"} << QList<int>{};
+    QTest::newRow("a note inside a note is left out")
+        << QByteArray("{\\rtf1 a{\\super\\chftn}{\\footnote in{\\footnote deeper} out}}") << "a1"
+        << QStringList{"F|1|in out"} << QList<int>{1};
+    QTest::newRow("notes in headers are left out with them")
+        << QByteArray("{\\rtf1{\\header h{\\footnote n}}a{\\*\\footnote\\chftn note}b}") << "ab"
+        << QStringList{"F||note"} << QList<int>{};
+    QTest::newRow("a note cut off at the file's end is lost")
+        << QByteArray("{\\rtf1 a{\\super\\chftn}{\\footnote never closed") << "a1" << QStringList{} << QList<int>{1};
+    QTest::newRow("a note in a table cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx2000\\cellx4000\\intbl a{\\super\\chftn{\\footnote\\chftn  in cell}}\\cell "
+                      "b\\cell\\row}")
+        << "a1\tb" << QStringList{"F|1|1 in cell"} << QList<int>{1};
+}
+
+// A footnote's or endnote's text goes into a document of its own in the furniture; the
+// body keeps the mark, which names its note, and nothing of the note's text.
+void TestRtf::notesAreKeptBesideTheBody()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, body);
+    QFETCH(QStringList, notes);
+    QFETCH(QList<int>, marks);
+
+    QTextDocument document;
+    readRtf(rtf, document);
+    QCOMPARE(shownText(document), body);
+    const richdoc::Furniture* furniture = richdoc::furnitureOf(document);
+    QStringList read;
+    if (furniture) {
+        for (const richdoc::Note& note : furniture->notes) {
+            QVERIFY(note.text);
+            read << QStringLiteral("%1|%2|%3")
+                        .arg(QChar(note.endnote ? u'E' : u'F'))
+                        .arg(note.mark, note.text->toPlainText());
+        }
+    }
+    QCOMPARE(read, notes);
+    QList<int> marked;
+    for (int i = 0; i < body.size(); ++i) {
+        const QTextCharFormat format = formatAt(document, i);
+        if (format.hasProperty(richdoc::NoteProperty)) {
+            QCOMPARE(format.intProperty(richdoc::NoteProperty), marked.size());
+            marked << i;
+        }
+    }
+    QCOMPARE(marked, marks);
+}
+
+void TestRtf::noteTextKeepsItsFormats()
+{
+    QTextDocument document;
+    readRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs24 "
+            "a{\\super\\chftn}{\\footnote \\pard\\plain\\f1\\fs20 {\\super\\chftn} plain {\\b\\cf1 bold red}}}",
+            document);
+    const richdoc::Furniture* furniture = richdoc::furnitureOf(document);
+    QVERIFY(furniture);
+    QCOMPARE(furniture->notes.size(), size_t(1));
+    QTextDocument& note = *furniture->notes[0].text;
+    const QString text = note.toPlainText();
+    QCOMPARE(text, QStringLiteral("1 plain bold red"));
+    const QTextCharFormat plain = formatAt(note, text.indexOf(u'p'));
+    QCOMPARE(plain.fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
+    QCOMPARE(plain.fontPointSize(), 10.0);
+    QVERIFY(plain.fontWeight() < QFont::Bold);
+    const QTextCharFormat bold = formatAt(note, text.indexOf(u'b'));
+    QCOMPARE(bold.fontWeight(), int(QFont::Bold));
+    QCOMPARE(bold.foreground().color(), QColor(255, 0, 0));
+    QCOMPARE(formatAt(note, 0).verticalAlignment(), QTextCharFormat::AlignSuperScript);
+}
+
+void TestRtf::readingAgainReplacesTheNotes()
+{
+    QTextDocument document;
+    readRtf("{\\rtf1 a{\\super\\chftn}{\\footnote\\chftn  n}}", document);
+    QVERIFY(richdoc::furnitureOf(document));
+    QCOMPARE(richdoc::furnitureOf(document)->notes.size(), size_t(1));
+    readRtf("{\\rtf1 no notes}", document);
+    const richdoc::Furniture* furniture = richdoc::furnitureOf(document);
+    QVERIFY(!furniture || furniture->notes.empty());
 }
 
 QTEST_MAIN(TestRtf)

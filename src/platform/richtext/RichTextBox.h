@@ -8,16 +8,17 @@
 #include <QKeySequence>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QTextCursor>
 #include <QTextEdit>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class ModalHost;
 class QTextCharFormat;
 class QTextTable;
-struct FormatRangeRequest;
 
 // RichTextBox1: the editing control. Positions are the control's own: 0-based, a line
 // break is one character. Values out of range are clamped, never an error.
@@ -70,11 +71,6 @@ public:
 
     void Refresh();
 
-    // The page formatter: lays the text out for request's device and, when render,
-    // draws one page of it; returns the first position that did not fit. A null
-    // request frees what the formatter kept from the print run.
-    int FormatRange(bool render, const FormatRangeRequest* request);
-
     // Placement inside the parent, in twips. The widget never gets a negative size
     // and never reaches outside its parent, so all of the text stays reachable.
     void setLeft(double twips);
@@ -112,6 +108,8 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    // Hovering a footnote's or endnote's mark shows the note.
+    bool viewportEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -181,6 +179,9 @@ private:
     int positionAt(QPoint inViewport) const;
     int scrolledX() const;
     bool exactlyOnText(QPoint inViewport) const;
+    // The text of the note whose mark is under the point, and the mark's character's
+    // rectangle; nothing off a mark.
+    std::optional<std::pair<QString, QRect>> noteAt(QPoint inViewport) const;
     void placeCursor(int position, bool keepAnchor);
     void extendSelection(QPoint inViewport);
     void extendByWords(int position, qreal x);

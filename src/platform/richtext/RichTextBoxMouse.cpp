@@ -1,6 +1,7 @@
 // The left mouse button in the editing control: click, Shift+click, double and triple
 // click, dragging to select (by characters, words or lines), carrying the selection
-// off by drag and drop, and scrolling while a drag is held outside the view.
+// off by drag and drop, and scrolling while a drag is held outside the view; hovering
+// a note's mark shows the note.
 //
 // The stock handling behaves the same but looks through every paragraph of the
 // document for a list marker under the pointer on each press, which costs tens of
@@ -8,6 +9,9 @@
 // (the context menu, pasting the primary selection) and everything while an input
 // method composes text keep the stock handling.
 #include "platform/richtext/RichTextBox.h"
+
+#include "platform/richdoc/Conventions.h"
+#include "platform/richdoc/Furniture.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -18,6 +22,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -116,6 +121,59 @@ bool RichTextBox::exactlyOnText(QPoint inViewport) const
 {
     const QPointF inDocument = QPointF(inViewport) + QPointF(scrolledX(), verticalScrollBar()->value());
     return document()->documentLayout()->hitTest(inDocument, Qt::ExactHit) != -1;
+}
+
+std::optional<std::pair<QString, QRect>> RichTextBox::noteAt(QPoint inViewport) const
+{
+    const richdoc::Furniture* furniture = richdoc::furnitureOf(*document());
+    if (!furniture || furniture->notes.empty())
+        return std::nullopt;
+    const QPointF inDocument = QPointF(inViewport) + QPointF(scrolledX(), verticalScrollBar()->value());
+    const int boundary = document()->documentLayout()->hitTest(inDocument, Qt::ExactHit);
+    if (boundary < 0)
+        return std::nullopt;
+    // The hit is the boundary nearest the point: the character under the point is the
+    // one before it when the point is left of it.
+    QTextCursor cursor(document());
+    cursor.setPosition(boundary);
+    const QRect boundaryRect = cursorRect(cursor);
+    const int position = inViewport.x() < boundaryRect.left() ? boundary - 1 : boundary;
+    if (position < 0 || position >= document()->characterCount() - 1)
+        return std::nullopt;
+    const QTextBlock block = document()->findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.contains(position))
+            continue;
+        const QTextCharFormat format = fragment.charFormat();
+        if (!format.hasProperty(richdoc::NoteProperty))
+            return std::nullopt;
+        const int index = format.intProperty(richdoc::NoteProperty);
+        if (index < 0 || std::size_t(index) >= furniture->notes.size() || !furniture->notes[std::size_t(index)].text)
+            return std::nullopt;
+        cursor.setPosition(position);
+        const QRect left = cursorRect(cursor);
+        cursor.setPosition(position + 1);
+        const QRect right = cursorRect(cursor);
+        // The character's box, or the caret's where it ends a line.
+        const QRect mark = right.top() == left.top() ? QRect(left.topLeft(), right.bottomRight()).normalized() : left;
+        return std::pair{furniture->notes[std::size_t(index)].text->toPlainText(), mark.adjusted(-1, 0, 1, 0)};
+    }
+    return std::nullopt;
+}
+
+bool RichTextBox::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(e);
+        if (const auto note = noteAt(help->pos())) {
+            // Long notes wrap rather than run off the screen.
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(note->first, Qt::WhiteSpaceNormal),
+                               viewport(), note->second);
+            return true;
+        }
+    }
+    return QTextEdit::viewportEvent(e);
 }
 
 void RichTextBox::placeCursor(int position, bool keepAnchor)

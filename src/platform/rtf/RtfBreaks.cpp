@@ -1,6 +1,6 @@
 #include "platform/rtf/RtfReaderPrivate.h"
 
-// Sections and breaks: paragraphs, lines, pages and sections, tabs, note marks and the
+// Sections and breaks: paragraphs, lines, pages and sections, tabs and the
 // characters a word stands for.
 
 namespace rtf {
@@ -35,14 +35,6 @@ void Reader::sectionsAndBreaks(const Keyword& k)
         break;
     case Kw::SbkNone: sectionBreaksPage_ = false; break;
     case Kw::SbkOther: sectionBreaksPage_ = true; break;
-    case Kw::FootnoteMark:
-        // The note's number where the note is anchored (the note's own text is left out).
-        if (showsText()) {
-            prepareText();
-            flushBytes();
-            out_.appendText(QString::number(++footnotes_));
-        }
-        break;
     case Kw::Char:
         if (showsText())
             appendShown(QChar(k.ch));

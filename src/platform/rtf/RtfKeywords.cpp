@@ -64,7 +64,9 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         {"par", Kw::Par}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"page", Kw::Page},
         {"column", Kw::Par}, {"sect", Kw::Sect}, {"sbknone", Kw::SbkNone}, {"sbkcol", Kw::SbkNone},
         {"sbkpage", Kw::SbkOther}, {"sbkeven", Kw::SbkOther}, {"sbkodd", Kw::SbkOther},
-        {"chftn", Kw::FootnoteMark},
+    });
+    add(KwKind::Note, {
+        {"chftn", Kw::FootnoteMark}, {"footnote", Kw::Footnote}, {"ftnalt", Kw::FtnAlt}, {"fet", Kw::Fet},
     });
     add(KwKind::Table, {
         {"intbl", Kw::InTbl}, {"cell", Kw::Cell}, {"row", Kw::Row}, {"nestcell", Kw::NestCell},
@@ -140,7 +142,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     // tables.
     for (std::string_view name : {
              "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-             "footnote", "annotation", "xe", "tc", "txe", "rxe", "bxe",
+             "annotation", "xe", "tc", "txe", "rxe", "bxe",
              "comment", "author", "title", "subject", "operator", "keywords", "doccomm", "company",
              "revtbl", "rsidtbl", "filetbl", "generator", "themedata",
              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "pgdsctbl", "template",

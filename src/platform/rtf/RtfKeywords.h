@@ -19,6 +19,7 @@ enum class KwKind : std::uint8_t {
     Field,           // \fldinst, \fldrslt
     ColorTable,      // \red, \green, \blue
     Picture,         // \pngblip, \picwgoal, ..., and an object's \objw, \objscalex, ...
+    Note,            // \footnote, its mark \chftn, \ftnalt and the document's \fet
 };
 
 // clang-format off
@@ -35,7 +36,9 @@ enum class Kw : std::uint8_t {
     Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Tqr, Tqc, Tqdec, Keep, PageBb, S, RtlPar, LtrPar,
     TlDot, TlHyph, TlUl, TlTh, TlEq, TlMDot,
     // sections and breaks, and characters named by a word
-    Par, Line, Tab, Page, Sect, SbkNone, SbkOther, Char, FootnoteMark,
+    Par, Line, Tab, Page, Sect, SbkNone, SbkOther, Char,
+    // notes
+    FootnoteMark, Footnote, FtnAlt, Fet,
     // tables
     InTbl, Cell, Row, NestCell, NestRow,
     TRowD, TrHdr, TrLeft, TrQl, TrQc, TrQr, TrRh, TrGaph, CellX, ClCbPat, ClCfPat, ClShdng, ClVertalT, ClVertalC, ClVertalB,

@@ -28,8 +28,11 @@ bool Reader::run()
             } else if (t.kind == Kind::GroupEnd) {
                 // A left-out group ends nothing: it may stand inside a font table entry
                 // ({\*\panose}, {\*\falt}) whose name is still to come.
-                if (--skipDepth_ == 0)
+                if (--skipDepth_ == 0) {
                     groups_.pop();
+                    if (noteOpen_)
+                        noteEnds();
+                }
             }
             groupOpening_ = false;
             continue;
@@ -74,6 +77,7 @@ bool Reader::run()
     const QTextCharFormat mark = charFormat(last.chars);
     out_.setCharFormat(mark);
     out_.finish(blockFormat(last.para, pageBreakNext_), mark);
+    keepNotes();
     return !out_.tablesFailed();
 }
 
@@ -149,6 +153,7 @@ void Reader::controlWord(const Token& t)
     case KwKind::Field: field(k->kw); break;
     case KwKind::ColorTable: colorTable(k->kw, t.parameter); break;
     case KwKind::Picture: picture(k->kw, t.parameter); break;
+    case KwKind::Note: note(k->kw, t, opensGroup_ || wasIgnorable); break;
     }
 }
 

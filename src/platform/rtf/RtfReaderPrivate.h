@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/richdoc/Furniture.h"
 #include "platform/rtf/RtfCodePage.h"
 #include "platform/rtf/RtfGroupStack.h"
 #include "platform/rtf/RtfKeywords.h"
@@ -29,10 +30,16 @@ namespace rtf {
 class Reader {
 public:
     // With `tables` false, every table row is read as a line of tab-separated cells.
-    Reader(QByteArrayView rtf, QTextDocument& document, bool tables) : tokens_(rtf), document_(document), out_(document)
+    Reader(QByteArrayView rtf, QTextDocument& document, bool tables)
+        : input_(rtf), tokens_(rtf), document_(document), out_(document)
     {
         out_.setTablesShown(tables);
     }
+    // Reads the text of a footnote or endnote: `group`, its group in braces, into
+    // `document`, with the tables of the header that `body`, the reader of the document
+    // it belongs to, has read, from the state the group began in; its \chftn is `mark`.
+    Reader(const Reader& body, QByteArrayView group, QTextDocument& document, bool tables, const GroupState& start,
+           const QString& mark);
     // Whether the tables came out as tables without changing the plain text; when not,
     // the document is to be read without them.
     bool run();
@@ -64,6 +71,7 @@ private:
     void field(Kw kw);
     void colorTable(Kw kw, int value);
     void picture(Kw kw, int value);
+    void note(Kw kw, const Token& t, bool opensGroup);
 
     // Body text
     bool showsText() { return state().destination == Destination::Body && !state().chars.hidden; }
@@ -117,6 +125,14 @@ private:
     // Flushes the paragraph's text at its end, its marker given, and counts it in its list.
     void listItemEnds();
 
+    // Notes: each note's group is read by a reader of its own into a document of its own,
+    // kept in the document's furniture; the body keeps the mark
+    void noteMark();
+    void noteStarts();
+    void noteEnds();
+    void keepNotes();
+
+    QByteArrayView input_;
     RtfTokenizer tokens_;
     QTextDocument& document_;
     RtfOutput out_;
@@ -184,6 +200,22 @@ private:
     int objW_ = 0, objH_ = 0, objScaleX_ = 100, objScaleY_ = 100;
     bool objectHasResult_ = false;
     int footnotes_ = 0;
+    // The notes read so far, and the note whose group is being passed over: where its
+    // bytes begin and the state its group began in. \fet1: every note is an endnote.
+    std::vector<richdoc::Note> notes_;
+    bool noteOpen_ = false;
+    qsizetype noteStart_ = 0;
+    GroupState noteState_;
+    QString openNoteMark_;
+    std::optional<QString> pendingMark_; // the mark of the note whose group comes next
+    bool endnotesOnly_ = false;
+    // What reading notes' groups may still cost: each costs the header's tables it is
+    // read with and its bytes, so that many notes in a document with large tables cannot
+    // cost without end.
+    qsizetype noteBudget_ = 8 * 1024 * 1024;
+    // Set in a note's reader: the mark its \chftn shows, and whether it is an endnote.
+    std::optional<QString> ownMark_;
+    bool endnote_ = false;
 
     // Lists: definitions by \listid, \ls overrides naming them, and the numbers each list
     // has reached at each level (below its start where the level has not begun).
