@@ -48,13 +48,16 @@ void setFurniture(QTextDocument& document, Furniture furniture)
 {
     auto* holder = holderOf(document);
     if (furniture.empty()) {
+        if (!holder)
+            return; // nothing shown changes
         delete holder;
-        return;
-    }
-    if (holder)
+    } else if (holder) {
         holder->furniture_ = std::move(furniture);
-    else
+    } else {
         new FurnitureHolder(document, std::move(furniture)); // owned by the document
+    }
+    // The document's layout shows the furniture: it lays the whole document out again.
+    document.markContentsDirty(0, document.characterCount());
 }
 
 const Furniture* furnitureOf(const QTextDocument& document)

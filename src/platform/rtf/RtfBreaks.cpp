@@ -26,6 +26,8 @@ void Reader::sectionsAndBreaks(const Keyword& k)
             pageBreak();
         break;
     case Kw::Sect:
+        if (!story_)
+            sectionEnded_ = true;
         if (dest == Destination::Body) {
             if (sectionBreaksPage_)
                 pageBreak();
@@ -40,7 +42,7 @@ void Reader::sectionsAndBreaks(const Keyword& k)
         if (showsText()) {
             prepareText();
             flushBytes();
-            out_.appendText(QString::number(++footnotes_));
+            out_->appendText(QString::number(++footnotes_));
         }
         break;
     case Kw::Char:
@@ -58,18 +60,18 @@ void Reader::paragraphBreak()
     listItemEnds();
     shapePictureRead_ = false;
     if (state().para.inTable) {
-        out_.endParagraphInCell(blockFormat(state().para, false));
+        out_->endParagraphInCell(blockFormat(state().para, false));
         return;
     }
     const QTextCharFormat& mark = currentCharFormat();
-    out_.setCharFormat(mark);
-    out_.endParagraph(blockFormat(state().para, pageBreakNext_), mark);
+    out_->setCharFormat(mark);
+    out_->endParagraph(blockFormat(state().para, pageBreakNext_), mark);
     pageBreakNext_ = false;
 }
 
 void Reader::pageBreak()
 {
-    if (!out_.paragraphIsEmpty())
+    if (!out_->paragraphIsEmpty())
         paragraphBreak();
     pageBreakNext_ = true;
 }

@@ -75,6 +75,14 @@ void Reader::destination(Kw kw)
         s.destination = kw == Kw::PropertyName ? Destination::PropertyName : Destination::PropertyValue;
         (kw == Kw::PropertyName ? propertyName_ : propertyValue_).clear();
         break;
+    case Kw::Header:
+    case Kw::HeaderL:
+    case Kw::HeaderR:
+    case Kw::HeaderF:
+    case Kw::Footer:
+    case Kw::FooterL:
+    case Kw::FooterR:
+    case Kw::FooterF: beginStory(kw); break;
     case Kw::SkipDest: skipDepth_ = 1; break;
     case Kw::ShellDest: s.destination = Destination::Shell; break;
     case Kw::BodyDest:
@@ -89,7 +97,7 @@ void Reader::destination(Kw kw)
         // where its shape is anchored.
         if (s.destination == Destination::Body || s.destination == Destination::Shell) {
             s.destination = Destination::Body;
-            if (!out_.paragraphIsEmpty())
+            if (!out_->paragraphIsEmpty())
                 paragraphBreak();
         }
         break;

@@ -36,6 +36,12 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         // a shape's text box among its instructions.
         {"upr", Kw::ShellDest},
         {"shp", Kw::ShellDest}, {"shpinst", Kw::ShellDest}, {"nesttableprops", Kw::ShellDest},
+        // Headers and footers: each read into a document of its own.
+        {"header", Kw::Header}, {"headerl", Kw::HeaderL}, {"headerr", Kw::HeaderR}, {"headerf", Kw::HeaderF},
+        {"footer", Kw::Footer}, {"footerl", Kw::FooterL}, {"footerr", Kw::FooterR}, {"footerf", Kw::FooterF},
+    });
+    add(KwKind::PageSetup, {
+        {"titlepg", Kw::TitlePg}, {"facingp", Kw::FacingP}, {"headery", Kw::HeaderY}, {"footery", Kw::FooterY},
     });
     add(KwKind::CharacterFormat, {
         {"plain", Kw::Plain}, {"b", Kw::B}, {"i", Kw::I}, {"ul", Kw::Ul},
@@ -122,13 +128,11 @@ std::unordered_map<std::string_view, Keyword> makeTable()
              {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"zwj", 0x200D}, {"zwnj", 0x200C},
              {"ltrmark", 0x200E}, {"rtlmark", 0x200F}, {"zwbo", 0x200B}})
         t.emplace(word, Keyword{Kw::Char, KwKind::Break, ch});
-    // Text that is not part of the body: document properties, headers, footers,
-    // notes, field instructions, index entries, bookmarks, drawing internals, the
+    // Text that is not part of the body: document properties, notes, field instructions, index entries, bookmarks, drawing internals, the
     // tables of lists, revisions and such, and text kept for readers without nested
     // tables.
     for (std::string_view name : {
-             "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-             "footnote", "annotation", "xe", "tc", "txe", "rxe", "bxe",
+             "info", "footnote", "annotation", "xe", "tc", "txe", "rxe", "bxe",
              "comment", "author", "title", "subject", "operator", "keywords", "doccomm", "company",
              "revtbl", "rsidtbl", "filetbl", "generator", "themedata",
              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "pgdsctbl", "template",

@@ -19,6 +19,7 @@ enum class KwKind : std::uint8_t {
     Field,           // \fldinst, \fldrslt
     ColorTable,      // \red, \green, \blue
     Picture,         // \pngblip, \picwgoal, ..., and an object's \objw, \objscalex, ...
+    PageSetup,       // \titlepg, \facingp, \headery, \footery
 };
 
 // clang-format off
@@ -28,6 +29,7 @@ enum class Kw : std::uint8_t {
     // destinations
     FontTbl, ColorTbl, StyleSheet, Pict, SkipDest, ShellDest, BodyDest, NonShpPict, ShapeText, ShpPict, Object,
     PicProp, ShapeProperty, PropertyName, PropertyValue,
+    Header, HeaderL, HeaderR, HeaderF, Footer, FooterL, FooterR, FooterF,
     // character formatting
     Plain, B, I, Ul, UlDotted, UlDash, UlDashDot, UlDashDotDot, UlWave, UlNone, Strike, Caps, SmallCaps, V,
     F, Fs, Cf, Cb, Highlight, Super, Sub, NoSuperSub, Up, Dn, Cs,
@@ -54,6 +56,8 @@ enum class Kw : std::uint8_t {
     PngBlip, JpegBlip, EmfBlip, WMetafile, MacPict, DiBitmap, WBitmap, OtherBlip, PicW, PicH, PicWGoal, PicHGoal,
     PicScaleX, PicScaleY, PicCropL, PicCropT, PicCropR, PicCropB, WbmBitsPixel, WbmPlanes, WbmWidthBytes,
     ObjW, ObjH, ObjScaleX, ObjScaleY,
+    // page setup
+    TitlePg, FacingP, HeaderY, FooterY,
 };
 // clang-format on
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/richdoc/Furniture.h"
 #include "platform/rtf/RtfCodePage.h"
 #include "platform/rtf/RtfGroupStack.h"
 #include "platform/rtf/RtfKeywords.h"
@@ -29,9 +30,10 @@ namespace rtf {
 class Reader {
 public:
     // With `tables` false, every table row is read as a line of tab-separated cells.
-    Reader(QByteArrayView rtf, QTextDocument& document, bool tables) : tokens_(rtf), document_(document), out_(document)
+    Reader(QByteArrayView rtf, QTextDocument& document, bool tables)
+        : tokens_(rtf), document_(document), bodyOut_(document), tables_(tables)
     {
-        out_.setTablesShown(tables);
+        bodyOut_.setTablesShown(tables);
     }
     // Whether the tables came out as tables without changing the plain text; when not,
     // the document is to be read without them.
@@ -63,6 +65,13 @@ private:
     void field(Kw kw);
     void colorTable(Kw kw, int value);
     void picture(Kw kw, int value);
+    void pageSetup(Kw kw, const Token& t);
+
+    // Headers and footers: each is read into a document of its own through an output
+    // of its own, the body's state kept aside meanwhile.
+    void beginStory(Kw kw);
+    void endStory(const GroupState& closed);
+    void endOfPageField(const GroupState& closed);
 
     // Body text
     bool showsText() { return state().destination == Destination::Body && !state().chars.hidden; }
@@ -118,7 +127,11 @@ private:
 
     RtfTokenizer tokens_;
     QTextDocument& document_;
-    RtfOutput out_;
+    RtfOutput bodyOut_;
+    const bool tables_;
+    // Where text goes now: the body's output and document, or a header's or footer's.
+    RtfOutput* out_ = &bodyOut_;
+    QTextDocument* outDocument_ = &document_;
     GroupStack groups_;
     std::size_t skipDepth_ = 0; // > 0 inside a group that is left out
     bool ignorable_ = false;    // after \*
@@ -207,6 +220,23 @@ private:
     RtfRowDefinition row_;
     RtfRowDefinition nestedRow_; // from {\*\nesttableprops}
     RtfCellDefinition cell_;
+
+    // The headers and footers read, and the page setup they stand in.
+    richdoc::Furniture furniture_;
+    bool sectionEnded_ = false; // the page setup read is the first section's
+    bool storyTablesFailed_ = false;
+    // The header or footer being read, and the body's state while it is.
+    struct StoryReading {
+        richdoc::Story story;
+        std::unique_ptr<RtfOutput> out;
+        bool pageBreakNext = false, listMarkerDone = false, writersMarker = false, inTableTold = false;
+        qsizetype listTextStart = 0;
+        QString blankListText;
+    };
+    std::optional<StoryReading> story_;
+    // A page number field's instruction was read: its result is marked as that field's.
+    PageField pageField_ = PageField::None;
+    qsizetype pageFieldStart_ = 0; // what the output had taken when its result began
     int cellPattern_ = 0, cellBackground_ = 0, cellShading_ = 0;
     RtfBorder* border_ = nullptr;
     bool inTableTold_ = false; // what the output was last told

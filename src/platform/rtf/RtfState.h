@@ -45,6 +45,9 @@ enum class Destination : std::uint8_t {
     OldListAfter,      // its {\pntxta}: text after it
 };
 
+// A field whose result depends on the page it is printed on (richdoc::PageFieldProperty).
+enum class PageField : std::uint8_t { None, Page, NumPages, SectionPages };
+
 enum class Underline : std::uint8_t { None, Single, Dotted, Dash, DashDot, DashDotDot, Wave };
 enum class Vertical : std::uint8_t { Normal, Super, Sub };
 
@@ -63,6 +66,7 @@ struct CharState {
     bool caps = false;
     bool smallCaps = false;
     bool hidden = false;
+    PageField pageField = PageField::None; // the text is that field's result
     bool operator==(const CharState&) const = default;
 };
 
@@ -70,7 +74,7 @@ struct CharStateHash {
     std::size_t operator()(const CharState& c) const noexcept
     {
         return qHashMulti(0, c.font, c.halfPoints, c.color, c.background, c.highlight, c.raise, int(c.underline),
-                          int(c.vertical), c.bold, c.italic, c.strike, c.caps, c.smallCaps, c.hidden);
+                          int(c.vertical), c.bold, c.italic, c.strike, c.caps, c.smallCaps, c.hidden, int(c.pageField));
     }
 };
 
@@ -117,6 +121,7 @@ struct GroupState {
     int unicodeSkip = 1;     // \uc: fallback characters after each \u
     bool listMarker = false; // inside \listtext or \pntext
     bool object = false;     // inside an \object: its result is shown at the object's size
+    bool story = false;      // inside a header or footer
 };
 
 // A list's levels as \listtable defines them, enough to number its paragraphs.

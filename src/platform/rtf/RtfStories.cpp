@@ -1,0 +1,106 @@
+#include "platform/rtf/RtfReaderPrivate.h"
+
+#include <QTextDocument>
+
+#include <algorithm>
+
+// Headers and footers, and the page setup they stand in: each header or footer is read
+// through an output of its own into a document of its own, formatted as the file gave
+// it, while the body's paragraph in progress waits.
+
+namespace rtf {
+
+void Reader::pageSetup(Kw kw, const Token& t)
+{
+    if (kw == Kw::FacingP) {
+        furniture_.facingPages = !t.hasParameter || t.parameter != 0;
+        return;
+    }
+    // Later sections may set up their pages otherwise; the pages are shown as the first sets them up.
+    if (sectionEnded_ || story_)
+        return;
+    switch (kw) {
+    case Kw::TitlePg: furniture_.titlePage = !t.hasParameter || t.parameter != 0; break;
+    case Kw::HeaderY:
+        if (t.hasParameter)
+            furniture_.headerY = std::clamp(t.parameter, 0, MaxTwips);
+        break;
+    case Kw::FooterY:
+        if (t.hasParameter)
+            furniture_.footerY = std::clamp(t.parameter, 0, MaxTwips);
+        break;
+    default: break;
+    }
+}
+
+void Reader::beginStory(Kw kw)
+{
+    using richdoc::StoryKind;
+    using richdoc::StoryPages;
+    GroupState& s = state();
+    const StoryKind kind = kw >= Kw::Footer ? StoryKind::Footer : StoryKind::Header;
+    StoryPages pages = StoryPages::All;
+    switch (kw) {
+    case Kw::HeaderL:
+    case Kw::FooterL: pages = StoryPages::Left; break;
+    case Kw::HeaderR:
+    case Kw::FooterR: pages = StoryPages::Right; break;
+    case Kw::HeaderF:
+    case Kw::FooterF: pages = StoryPages::First; break;
+    default: break;
+    }
+    // One inside another, or inside what is not shown, is left out; so is a later
+    // section's header where the first section gave one: its pages show the first's.
+    const bool known =
+        std::any_of(furniture_.stories.begin(), furniture_.stories.end(),
+                    [&](const richdoc::Story& story) { return story.kind == kind && story.pages == pages; });
+    if (story_ || s.destination != Destination::Body || s.chars.hidden || known) {
+        skipDepth_ = 1;
+        return;
+    }
+    flushBytes(); // the body's bytes, in the body
+    StoryReading reading;
+    reading.story = {kind, pages, std::make_shared<QTextDocument>()};
+    QTextDocument& text = *reading.story.text;
+    text.setUndoRedoEnabled(false);
+    text.setDefaultFont(document_.defaultFont());
+    reading.out = std::make_unique<RtfOutput>(text);
+    reading.out->setTablesShown(tables_);
+    reading.pageBreakNext = std::exchange(pageBreakNext_, false);
+    reading.listMarkerDone = std::exchange(listMarkerDone_, false);
+    reading.writersMarker = std::exchange(writersMarker_, false);
+    reading.inTableTold = std::exchange(inTableTold_, false);
+    reading.listTextStart = listTextStart_;
+    reading.blankListText = std::exchange(blankListText_, QString());
+    story_ = std::move(reading);
+    out_ = story_->out.get();
+    outDocument_ = &text;
+    s.story = true;
+    formatFor_.reset();
+}
+
+void Reader::endStory(const GroupState& closed)
+{
+    if (!story_)
+        return;
+    flushBytes();
+    formatFor_.reset();
+    const QTextCharFormat mark = charFormat(closed.chars);
+    out_->setCharFormat(mark);
+    out_->finish(blockFormat(closed.para, false), mark);
+    storyTablesFailed_ = storyTablesFailed_ || out_->tablesFailed();
+    out_ = &bodyOut_;
+    outDocument_ = &document_;
+    StoryReading& reading = *story_;
+    pageBreakNext_ = reading.pageBreakNext;
+    listMarkerDone_ = reading.listMarkerDone;
+    writersMarker_ = reading.writersMarker;
+    inTableTold_ = reading.inTableTold;
+    listTextStart_ = reading.listTextStart;
+    blankListText_ = std::move(reading.blankListText);
+    reading.out.reset(); // ends its edit of the story's document
+    furniture_.stories.push_back(std::move(reading.story));
+    story_.reset();
+}
+
+} // namespace rtf
