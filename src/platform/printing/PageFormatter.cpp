@@ -1,9 +1,11 @@
 #include "platform/printing/PageFormatter.h"
 
+#include "platform/richdoc/Furniture.h"
 #include "platform/richtext/ParagraphLayout.h"
 #include "platform/richtext/TableLayout.h"
 #include "platform/system/Twips.h"
 
+#include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextBlock>
@@ -11,6 +13,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -40,6 +43,7 @@ void PageFormatter::release()
     disconnect(sourceChanged_);
     disconnect(sourceDestroyed_);
     current_ = Paragraph{};
+    pageStarts_.clear();
     source_ = nullptr;
     device_ = nullptr;
     width_ = 0;
@@ -88,12 +92,18 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
         return first;
 
     watch(source);
+    QPainter* painter = render && request.hdc ? request.hdc.painter : nullptr;
+    const richdoc::Furniture* furniture = painter ? richdoc::furnitureOf(source) : nullptr;
+    if (furniture && furniture->stories.empty())
+        furniture = nullptr;
+    // Counted before this page is laid out, which the count would lay out again.
+    const PageFurniture::PageNumbers numbers =
+        furniture ? pageNumbers(source, request, first) : PageFurniture::PageNumbers{};
     QPaintDevice& device = *target.painter->device();
     // Fonts and pictures are measured for the target, and drawn with what was measured.
     const ParagraphLayout::DeviceScope measuredForTarget(source, device);
     // The document's lengths are the screen's pixels: as the editor shows them, in inches.
     const double scale = ParagraphLayout::scaleAt(target.dpiY);
-    QPainter* painter = render && request.hdc ? request.hdc.painter : nullptr;
     if (painter) {
         painter->save();
         painter->setPen(Qt::black);
@@ -158,7 +168,48 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
     }
     if (painter)
         painter->restore();
+    if (furniture) {
+        // The sheet's edges: a paged device knows its paper; elsewhere the unprintable
+        // band below is taken to be as deep as the one above.
+        PageFurniture::Sheet sheet;
+        sheet.body = rect;
+        sheet.paperTop = -request.hdc.physicalOffsetY;
+        sheet.paperBottom = toDevice(request.rcPage.bottom, target.dpiY) + request.hdc.physicalOffsetY;
+        if (const auto* paged = dynamic_cast<const QPagedPaintDevice*>(painter->device()))
+            sheet.paperBottom = paged->pageLayout().fullRectPixels(int(std::lround(target.dpiY))).height() -
+                                request.hdc.physicalOffsetY;
+        PageFurniture::draw(*furniture, numbers, sheet, device, target.dpiY, scale, *painter);
+    }
     return pageHasLine ? next : first;
+}
+
+PageFurniture::PageNumbers PageFormatter::pageNumbers(const QTextDocument& source, const FormatRangeRequest& request,
+                                                      int first)
+{
+    const DeviceContext& target = request.hdcTarget ? request.hdcTarget : request.hdc;
+    const QPaintDevice* device = target.painter->device();
+    if (pageStarts_.empty() || startsRevision_ != source.revision() || !(startsRect_ == request.rc) ||
+        startsDevice_ != device) {
+        // The pages as the print loop asks for them, from the first, without drawing.
+        PageFormatter counter;
+        FormatRangeRequest count = request;
+        count.hdc = target;
+        count.chrg = CharRange{0, -1};
+        const int length = source.characterCount() - 1;
+        pageStarts_.assign(1, 0);
+        for (;;) {
+            const int next = counter.formatPage(source, count, false);
+            if (next >= length || next <= count.chrg.cpMin)
+                break;
+            pageStarts_.push_back(next);
+            count.chrg.cpMin = next;
+        }
+        startsRevision_ = source.revision();
+        startsRect_ = request.rc;
+        startsDevice_ = device;
+    }
+    const auto page = std::upper_bound(pageStarts_.begin(), pageStarts_.end(), first) - pageStarts_.begin();
+    return {int(std::max<std::ptrdiff_t>(page, 1)), int(pageStarts_.size())};
 }
 
 PageFormatter::BandOnPage PageFormatter::placeBand(const TableLayout::Band& band, int first, const QRectF& rect,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/printing/PageFurniture.h"
 #include "platform/printing/Printer.h"
 #include "platform/richtext/TableLayout.h"
 
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QPaintDevice;
 class QPainter;
@@ -70,6 +72,9 @@ private:
     BandOnPage placeBand(const TableLayout::Band& band, int first, const QRectF& rect, double pageY, bool pageHasLine,
                          double scale, QPainter* painter);
     const Paragraph& laidOut(const QTextBlock& block, QPaintDevice& device, double width, double scale);
+    // The page a request's first position begins, and how many there are, for the
+    // numbers in headers and footers.
+    PageFurniture::PageNumbers pageNumbers(const QTextDocument& source, const FormatRangeRequest& request, int first);
     void watch(const QTextDocument& source);
     void release();
 
@@ -78,4 +83,10 @@ private:
     QMetaObject::Connection sourceChanged_, sourceDestroyed_;
     QPaintDevice* device_ = nullptr;
     double width_ = 0;
+    // Where each page begins, worked out once for the document as it is and the
+    // rectangle and device it is printed on; empty until a page with furniture asks.
+    std::vector<int> pageStarts_;
+    int startsRevision_ = -1;
+    TwipsRect startsRect_;
+    const QPaintDevice* startsDevice_ = nullptr;
 };
