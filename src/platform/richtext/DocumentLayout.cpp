@@ -933,9 +933,10 @@ qreal layOutAside(QTextDocument& text, qreal width, QPaintDevice* device)
     return std::ceil(layout->documentSize().height());
 }
 
+// Writers leave a header of nothing but a blank where there is none: it takes no room.
 bool showsSomething(const std::shared_ptr<QTextDocument>& text)
 {
-    return text && !text->isEmpty();
+    return text && !text->toPlainText().trimmed().isEmpty();
 }
 
 } // namespace
