@@ -494,7 +494,7 @@ void tst_print::everyPageBeginsWhereTheLastEnded()
         request.rc = {1440, 1440, 12240 - 1440, 15840 - 1440};
         request.rcPage = {0, 0, 12240, 15840};
         for (;;) {
-            const int next = box->FormatRange(true, &request);
+            const int next = FormatRange(*box, true, &request);
             QVERIFY2(next > request.chrg.cpMin, "every request makes progress");
             if (next >= box->TextLength())
                 break;
@@ -503,7 +503,7 @@ void tst_print::everyPageBeginsWhereTheLastEnded()
             printer.NewPage();
         }
         printer.EndDoc();
-        box->FormatRange(false, nullptr);
+        FormatRange(*box, false, nullptr);
         QVERIFY(box->findChildren<PageFormatter*>().isEmpty());
     }
     QVERIFY(starts.size() > 3);
@@ -648,7 +648,7 @@ void tst_print::editBetweenRequests()
     request.rcPage = {0, 0, 12240, 15840};
     auto measure = [&](RichTextBox& box, int from) {
         request.chrg.cpMin = from;
-        return box.FormatRange(false, &request);
+        return FormatRange(box, false, &request);
     };
 
     const QString longWords = numberedText(1, 2000);
@@ -661,8 +661,8 @@ void tst_print::editBetweenRequests()
     QCOMPARE(measure(*box, firstPage), measure(*fresh, firstPage));
     QCOMPARE(measure(*box, 0), measure(*fresh, 0));
     QVERIFY(measure(*box, 0) > firstPage); // shorter words: more of them on a page
-    box->FormatRange(false, nullptr);
-    fresh->FormatRange(false, nullptr);
+    FormatRange(*box, false, nullptr);
+    FormatRange(*fresh, false, nullptr);
     printer.EndDoc();
 }
 

@@ -49,7 +49,7 @@ std::optional<Failure> PrintRichText(RichTextBox& control, PrinterObject& printe
     // In the control's own positions, the same units as the positions it returns.
     const int textLength = control.TextLength();
     while (!printer.failure()) {
-        const int next = control.FormatRange(true, &request);
+        const int next = FormatRange(control, true, &request);
         if (next >= textLength)
             break;
         // A page that took nothing would be followed by the same page without end.
@@ -62,6 +62,6 @@ std::optional<Failure> PrintRichText(RichTextBox& control, PrinterObject& printe
         request.hdcTarget = printer.hdc();
     }
     printer.EndDoc();
-    control.FormatRange(false, nullptr);
+    FormatRange(control, false, nullptr);
     return printer.failure();
 }

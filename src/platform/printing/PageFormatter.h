@@ -1,21 +1,15 @@
 #pragma once
 
-#include "platform/printing/PageFurniture.h"
+#include "platform/printing/PageBands.h"
 #include "platform/printing/Printer.h"
-#include "platform/richtext/TableLayout.h"
 
 #include <QObject>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-class QPaintDevice;
-class QPainter;
-class QRectF;
-class QTextBlock;
 class QTextDocument;
-class QTextLayout;
+class RichTextBox;
 
 // A rectangle in twips; left and top inclusive.
 struct TwipsRect {
@@ -37,11 +31,18 @@ struct FormatRangeRequest {
     CharRange chrg;          // the characters to format, from the first one on
 };
 
+// The control's page formatter, asked for one page: lays out and (when render) draws
+// the page of the control's document that request.chrg.cpMin begins, and returns the
+// position of the first character that did not fit. The formatter is kept with the
+// control between requests; a null request frees it, and returns 0.
+int FormatRange(RichTextBox& control, bool render, const FormatRangeRequest* request);
+
 // Lays a document out for a printer, at the printer's resolution with the fonts the
 // editor shows, in the lines the editor breaks its paragraphs into, pictures included,
-// and draws it one page at a time. Paragraphs are laid out as pages reach them, so a
-// page costs the same at the end of a long document as at its start; the paragraph a
-// page ends in is kept for the next request.
+// and draws it one page at a time: the page loop, which fills the body with bands of
+// text and tables (PageBands) and has the page's furniture (PageFurniture) drawn
+// around it. Paragraphs are laid out as pages reach them, so a page costs the same at
+// the end of a long document as at its start.
 class PageFormatter : public QObject {
     Q_OBJECT
 
@@ -56,37 +57,20 @@ public:
     int formatPage(const QTextDocument& source, const FormatRangeRequest& request, bool render);
 
 private:
-    // One paragraph laid out for the device: its lines placed from its own top, and
-    // its height with the space before and after it.
-    struct Paragraph {
-        int blockNumber = -1;
-        std::unique_ptr<QTextLayout> layout;
-        double height = 0;
-    };
-    // Where a band of table rows left the page: the position the next page begins with,
-    // or -1 when the page goes on below the band at pageY.
-    struct BandOnPage {
-        int next = -1;
-        double pageY = 0;
-    };
-    BandOnPage placeBand(const TableLayout::Band& band, int first, const QRectF& rect, double pageY, bool pageHasLine,
-                         double scale, QPainter* painter);
-    const Paragraph& laidOut(const QTextBlock& block, QPaintDevice& device, double width, double scale);
-    // The page a request's first position begins, and how many there are, for the
-    // numbers in headers and footers.
-    PageFurniture::PageNumbers pageNumbers(const QTextDocument& source, const FormatRangeRequest& request, int first);
+    // The number of the page that begins at `first`, from the pages asked for so far.
+    int pageNumberAt(int first);
+    // How many pages the whole document takes, printed as `request` asks: counted once
+    // for the document as it is, the rectangle and the device.
+    int pageCount(const QTextDocument& source, const FormatRangeRequest& request);
     void watch(const QTextDocument& source);
     void release();
 
-    Paragraph current_;
+    PageBands bands_;
+    std::vector<int> pageStarts_; // where each page asked for so far began, in order
+    int pagesCounted_ = 0;        // 0: not counted for what is printed now
+    int countedRevision_ = -1;
+    TwipsRect countedRect_;
+    const QPaintDevice* countedDevice_ = nullptr;
     const QTextDocument* source_ = nullptr;
     QMetaObject::Connection sourceChanged_, sourceDestroyed_;
-    QPaintDevice* device_ = nullptr;
-    double width_ = 0;
-    // Where each page begins, worked out once for the document as it is and the
-    // rectangle and device it is printed on; empty until a page with furniture asks.
-    std::vector<int> pageStarts_;
-    int startsRevision_ = -1;
-    TwipsRect startsRect_;
-    const QPaintDevice* startsDevice_ = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include <QRectF>
 
-class QPaintDevice;
 class QPainter;
 class QTextDocument;
 
@@ -10,28 +9,45 @@ namespace richdoc {
 struct Furniture;
 }
 
-// A page's header and footer on paper: the document's own stories for that page (first,
-// left, right or every page), laid out for the device as the body is, their page number
-// fields showing the page's numbers, drawn in the margin band above and below the body.
-namespace PageFurniture {
-
-struct PageNumbers {
-    int page = 1;  // the page's own, from 1
-    int pages = 1; // the whole document's (the one section's, for SECTIONPAGES)
-};
-
-// Where the page lies on the device: the body's rectangle and the paper's top and
-// bottom edges, in device pixels from the device's origin.
-struct Sheet {
-    QRectF body;
+// The geometry of one printed page, in the device's pixels.
+struct PageFrame {
+    QRectF body;     // the drawing rectangle the body fills
+    QRectF page;     // the device's whole printable area
+    double dpiX = 0; // the device's resolution
+    double dpiY = 0;
+    double scale = 1; // device pixels per pixel of the screen
+    int number = 1;   // the page's number in the print run, from 1
+    int pages = 1;    // the pages of the print run (for NUMPAGES and SECTIONPAGES)
+    // The sheet's top and bottom edges, from the device's origin: the header and footer
+    // stand at the furniture's distances from them.
     double paperTop = 0, paperBottom = 0;
 };
 
-// Draws the header and footer of `numbers.page` with `painter`, measured for `device`.
-void draw(const richdoc::Furniture& furniture, const PageNumbers& numbers, const Sheet& sheet, QPaintDevice& device,
-          double dpiY, double scale, QPainter& painter);
+// What a page shows besides its body, from the document's furniture: the header and
+// footer in the margin bands above and below the body, and the notes whose marks the
+// page holds, at the body's foot. The page loop asks it whether each line fits with
+// what the line brings, tells it which lines went on the page, and has it draw once the
+// body is done.
+class PageFurniture {
+public:
+    PageFurniture(const QTextDocument& source, const PageFrame& frame);
 
-// Whether any header or footer has a field that needs the number of pages.
-bool needsPageCount(const richdoc::Furniture& furniture);
+    // Whether a line of the body from position `from` to `to` whose bottom falls at
+    // `bottom` (from the body's top) fits on the page together with the room the
+    // page's notes take at the body's foot, its own notes included.
+    bool fits(int from, int to, double bottom) const;
 
-} // namespace PageFurniture
+    // The line from `from` to `to` went on the page.
+    void placed(int from, int to);
+
+    // Draws the page's header, footer and notes.
+    void draw(QPainter& painter) const;
+
+private:
+    // The room kept at the body's foot for the notes of the lines placed so far.
+    double footRoom() const;
+
+    const QTextDocument& source_;
+    const richdoc::Furniture* furniture_ = nullptr;
+    PageFrame frame_;
+};

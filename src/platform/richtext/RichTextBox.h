@@ -16,7 +16,6 @@
 
 class QTextCharFormat;
 class QTextTable;
-struct FormatRangeRequest;
 
 // RichTextBox1: the editing control. Positions are the control's own: 0-based, a line
 // break is one character. Values out of range are clamped, never an error.
@@ -63,11 +62,6 @@ public:
     int TextLength() const;
 
     void Refresh();
-
-    // The page formatter: lays the text out for request's device and, when render,
-    // draws one page of it; returns the first position that did not fit. A null
-    // request frees what the formatter kept from the print run.
-    int FormatRange(bool render, const FormatRangeRequest* request);
 
     // Placement inside the parent, in twips. The widget never gets a negative size
     // and never reaches outside its parent, so all of the text stays reachable.
