@@ -124,6 +124,7 @@ private slots:
     void headersAndFootersStandOnTheirPages_data();
     void headersAndFootersStandOnTheirPages();
     void pageSetupIsRead();
+    void eachSectionHasItsOwn();
     void pageNumberFieldsAreMarked();
     void aHeadersPictureIsKept();
     void theBodyTextIsUnchanged();
@@ -159,7 +160,7 @@ void TestFurniture::headersAndFootersStandOnTheirPages_data()
     QTest::newRow("right alone without facing pages stands on every page")
         << "{\\rtf1{\\headerr R\\par}" + body << "R|R|R|R"
         << "-|-|-|-";
-    QTest::newRow("the first section's stand; a later one's are left out")
+    QTest::newRow("the first section's on the first section's pages")
         << QByteArray("{\\rtf1{\\header One\\par}\\pard Body\\sect\\sectd{\\header Two\\par}\\pard More\\par}")
         << "One|One|One|One"
         << "-|-|-|-";
@@ -207,6 +208,40 @@ void TestFurniture::pageSetupIsRead()
     QCOMPARE(f->footerY, 720);
     QVERIFY(!f->titlePage);
     QVERIFY(!f->facingPages);
+}
+
+void TestFurniture::eachSectionHasItsOwn()
+{
+    QTextDocument document;
+    readRtf("{\\rtf1{\\header One\\par}\\pard Body\\sect\\sectd\\titlepg\\headery300{\\headerf Two first\\par}"
+            "\\pard Two\\sect\\sectd{\\footer Three foot \\chpgn\\par}\\pard Three\\par}",
+            document);
+    QCOMPARE(document.toPlainText(), QStringLiteral("Body\nTwo\nThree"));
+    const richdoc::Furniture* f = richdoc::furnitureOf(document);
+    QVERIFY(f);
+    QCOMPARE(f->sections.size(), std::size_t(2));
+    // Each section's first paragraph carries its number.
+    QCOMPARE(document.findBlockByNumber(0).blockFormat().intProperty(richdoc::SectionProperty), 0);
+    QCOMPARE(document.findBlockByNumber(1).blockFormat().intProperty(richdoc::SectionProperty), 1);
+    QCOMPARE(document.findBlockByNumber(2).blockFormat().intProperty(richdoc::SectionProperty), 2);
+    const auto text = [&](StoryKind kind, int page, int section, int inSection) {
+        const richdoc::Story* story = f->storyFor(kind, page, section, inSection);
+        return story ? story->text->toPlainText() : QStringLiteral("-");
+    };
+    QCOMPARE(text(StoryKind::Header, 1, 0, 1), QStringLiteral("One"));
+    QCOMPARE(text(StoryKind::Header, 2, 1, 1), QStringLiteral("Two first"));
+    QCOMPARE(text(StoryKind::Header, 3, 1, 2), QStringLiteral("One")); // goes on from the first section
+    QCOMPARE(text(StoryKind::Header, 4, 2, 1), QStringLiteral("One"));
+    QCOMPARE(text(StoryKind::Footer, 1, 0, 1), QStringLiteral("-"));
+    QCOMPARE(text(StoryKind::Footer, 4, 2, 1), QStringLiteral("Three foot 1"));
+    QCOMPARE(pageFields(*f->storyFor(StoryKind::Footer, 4, 2, 1)->text), QStringLiteral("PAGE=1"));
+    QVERIFY(!f->titlePageOf(0));
+    QVERIFY(f->titlePageOf(1));
+    QCOMPARE(f->headerYOf(1), 300);
+    QCOMPARE(f->headerYOf(2), 720);
+    // Sections without headers or footers leave no furniture.
+    readRtf("{\\rtf1 One\\sect Two\\par}", document);
+    QVERIFY(!richdoc::furnitureOf(document));
 }
 
 void TestFurniture::pageNumberFieldsAreMarked()

@@ -347,6 +347,8 @@ private slots:
     void headersAndFootersPrintOnTheirPages_data();
     void headersAndFootersPrintOnTheirPages();
     void headersAndFootersStandHalfAnInchFromTheEdgesByDefault();
+    void eachSectionHasItsHeadersAndFooters_data();
+    void eachSectionHasItsHeadersAndFooters();
 
 private:
     QTemporaryDir dir_;
@@ -1267,6 +1269,46 @@ void tst_print::headersAndFootersStandHalfAnInchFromTheEdgesByDefault()
     QVERIFY(words);
     QVERIFY2(std::abs(words->xMax - (pages[0].width - OneInch)) < 3, qPrintable(QString::number(words->xMax)));
     QVERIFY2(std::abs(bottom->xMin - OneInch) < 3, qPrintable(QString::number(bottom->xMin)));
+}
+
+void tst_print::eachSectionHasItsHeadersAndFooters_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("footer");
+    QTest::newRow("the first section's first page") << 1 << "Report header"
+                                                    << "1 / 2";
+    QTest::newRow("the first section's last page") << 2 << "Report header"
+                                                   << "2 / 2";
+    QTest::newRow("the second section's title page") << 3 << "Part two opens"
+                                                     << "Part two";
+    QTest::newRow("the second section's next page goes on with the first's") << 4 << "Report header"
+                                                                             << "4 / 3";
+    QTest::newRow("the last page") << 5 << "Report header"
+                                   << "5 / 3";
+}
+
+// A section's own headers and footers stand on its pages, its title page its own; what
+// it gives none of goes on from the section before; SECTIONPAGES counts its pages.
+void tst_print::eachSectionHasItsHeadersAndFooters()
+{
+    if (!havePoppler())
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
+    QFETCH(int, page);
+    QFETCH(QString, header);
+    QFETCH(QString, footer);
+    QFile file(QStringLiteral(CORVANA_FIXTURES "/furniture/sections.rtf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    auto box = textBox(QString());
+    box->setTextRTF(file.readAll());
+    box->show();
+    QApplication::processEvents();
+    const QString path = pdf("sections");
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
+    const std::vector<PdfPage> pages = pdfWords(path);
+    QCOMPARE(pages.size(), size_t(5));
+    QCOMPARE(wordsInBand(pages[std::size_t(page - 1)], true), header);
+    QCOMPARE(wordsInBand(pages[std::size_t(page - 1)], false), footer);
 }
 
 QTEST_MAIN(tst_print)

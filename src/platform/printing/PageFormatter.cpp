@@ -2,6 +2,7 @@
 
 #include "platform/printing/PageFurniture.h"
 #include "platform/printing/PageStories.h"
+#include "platform/richdoc/Conventions.h"
 #include "platform/richdoc/Furniture.h"
 #include "platform/richtext/ParagraphLayout.h"
 #include "platform/richtext/RichTextBox.h"
@@ -54,7 +55,7 @@ void PageFormatter::release()
     disconnect(sourceDestroyed_);
     bands_.forget();
     pageStarts_.clear();
-    pagesCounted_ = 0;
+    countedStarts_.clear();
     source_ = nullptr;
 }
 
@@ -84,32 +85,54 @@ int PageFormatter::pageNumberAt(int first)
     return int(at - pageStarts_.begin()) + 1;
 }
 
-int PageFormatter::pageCount(const QTextDocument& source, const FormatRangeRequest& request)
+void PageFormatter::countPages(const QTextDocument& source, const FormatRangeRequest& request)
 {
     const DeviceContext& target = request.hdcTarget ? request.hdcTarget : request.hdc;
     const QPaintDevice* device = target.painter->device();
-    if (pagesCounted_ > 0 && countedRevision_ == source.revision() && countedRect_ == request.rc &&
+    if (!countedStarts_.empty() && countedRevision_ == source.revision() && countedRect_ == request.rc &&
         countedDevice_ == device)
-        return pagesCounted_;
+        return;
     // The pages as the print loop asks for them, from the first, without drawing.
     PageFormatter counter;
     FormatRangeRequest count = request;
     count.hdc = target;
     count.chrg = CharRange{0, -1};
     const int length = source.characterCount() - 1;
-    int pages = 1;
+    countedStarts_.assign(1, 0);
     for (;;) {
         const int next = counter.formatPage(source, count, false);
         if (next >= length || next <= count.chrg.cpMin)
             break;
-        ++pages;
+        countedStarts_.push_back(next);
         count.chrg.cpMin = next;
     }
-    pagesCounted_ = pages;
+    sectionStarts_.clear();
+    for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
+        const int number = block.blockFormat().intProperty(richdoc::SectionProperty);
+        if (number > 0 && number == int(sectionStarts_.size()) + 1)
+            sectionStarts_.push_back(block.position());
+    }
     countedRevision_ = source.revision();
     countedRect_ = request.rc;
     countedDevice_ = device;
-    return pages;
+}
+
+void PageFormatter::numberPage(PageFrame& frame, int first) const
+{
+    if (countedStarts_.empty())
+        return;
+    // The page holding a position: the last that begins at or before it.
+    const auto pageOf = [&](int position) {
+        return int(std::upper_bound(countedStarts_.begin(), countedStarts_.end(), position) - countedStarts_.begin());
+    };
+    frame.number = std::max(1, pageOf(first));
+    frame.pages = int(countedStarts_.size());
+    const auto section = std::upper_bound(sectionStarts_.begin(), sectionStarts_.end(), first);
+    frame.section = int(section - sectionStarts_.begin());
+    const int firstPage = frame.section == 0 ? 1 : pageOf(sectionStarts_[std::size_t(frame.section - 1)]);
+    const int lastPage = section == sectionStarts_.end() ? frame.pages : std::max(firstPage, pageOf(*section) - 1);
+    frame.pageInSection = frame.number - firstPage + 1;
+    frame.sectionPages = lastPage - firstPage + 1;
 }
 
 int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequest& request, bool render)
@@ -127,10 +150,11 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
 
     watch(source);
     QPainter* const painter = render && request.hdc ? request.hdc.painter : nullptr;
-    // Headers and footers with the number of pages need the pages counted, before this
-    // page is laid out (the count lays the document out from its start).
+    // Headers and footers need the pages counted, for their numbers and sections, before
+    // this page is laid out (the count lays the document out from its start).
     const richdoc::Furniture* stories = painter ? richdoc::furnitureOf(source) : nullptr;
-    const int pages = stories && PageStories::needsPageCount(*stories) ? pageCount(source, request) : 0;
+    if (stories && PageStories::hasStories(*stories))
+        countPages(source, request);
     QPaintDevice& device = *target.painter->device();
     // Fonts and pictures are measured for the target, and drawn with what was measured.
     const ParagraphLayout::DeviceScope measuredForTarget(source, device);
@@ -141,7 +165,8 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
     body.scale = ParagraphLayout::scaleAt(target.dpiY);
     body.painter = painter;
     PageFrame frame{rect, toDevice(request.rcPage, target), target.dpiX, target.dpiY, body.scale, pageNumberAt(first)};
-    frame.pages = std::max(pages, frame.number);
+    if (stories)
+        numberPage(frame, first);
     // The sheet's edges: a paged device knows its paper; elsewhere the unprintable band
     // below is taken to be as deep as the one above.
     frame.paperTop = -request.hdc.physicalOffsetY;

@@ -30,9 +30,9 @@ void PageFurniture::draw(QPainter& painter) const
 {
     if (!furniture_ || furniture_->empty())
         return;
-    if (!furniture_->stories.empty())
-        PageStories::draw(*furniture_, {frame_.number, frame_.pages},
-                          {frame_.body, frame_.paperTop, frame_.paperBottom}, *painter.device(), frame_.dpiY,
-                          frame_.scale, painter);
+    if (PageStories::hasStories(*furniture_))
+        PageStories::draw(
+            *furniture_, {frame_.number, frame_.pages, frame_.section, frame_.pageInSection, frame_.sectionPages},
+            {frame_.body, frame_.paperTop, frame_.paperBottom}, *painter.device(), frame_.dpiY, frame_.scale, painter);
     // The page's notes at the body's foot.
 }

@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,7 +57,9 @@ std::unique_ptr<QTextDocument> forPage(const QTextDocument& story, const PageNum
         QTextCursor cursor(page.get());
         cursor.setPosition(run->start);
         cursor.setPosition(run->start + run->length, QTextCursor::KeepAnchor);
-        const int number = run->field == QLatin1String("PAGE") ? numbers.page : numbers.pages;
+        const int number = run->field == QLatin1String("PAGE")           ? numbers.page
+                           : run->field == QLatin1String("SECTIONPAGES") ? numbers.sectionPages
+                                                                         : numbers.pages;
         cursor.insertText(QString::number(number), run->format);
     }
     // Pictures are sized and drawn as the body's are: at their size in inches, vectors sharp.
@@ -120,14 +123,11 @@ double layOut(const QTextDocument& story, QPaintDevice& device, double width, do
 
 } // namespace
 
-bool needsPageCount(const richdoc::Furniture& furniture)
+bool hasStories(const richdoc::Furniture& furniture)
 {
-    for (const richdoc::Story& story : furniture.stories)
-        if (story.text)
-            for (const FieldRun& run : fieldRuns(*story.text))
-                if (run.field != QLatin1String("PAGE"))
-                    return true;
-    return false;
+    return !furniture.stories.empty() ||
+           std::any_of(furniture.sections.begin(), furniture.sections.end(),
+                       [](const richdoc::Section& section) { return !section.stories.empty(); });
 }
 
 void draw(const richdoc::Furniture& furniture, const PageNumbers& numbers, const Sheet& sheet, QPaintDevice& device,
@@ -138,20 +138,22 @@ void draw(const richdoc::Furniture& furniture, const PageNumbers& numbers, const
     using richdoc::StoryKind;
     painter.save();
     painter.setPen(Qt::black);
-    if (const richdoc::Story* header = furniture.storyFor(StoryKind::Header, numbers.page);
+    if (const richdoc::Story* header =
+            furniture.storyFor(StoryKind::Header, numbers.page, numbers.section, numbers.pageInSection);
         header && header->text && !header->text->isEmpty()) {
         const auto text = forPage(*header->text, numbers);
         // Its top stands headerY from the paper's top edge.
         layOut(*text, device, width, scale, &painter,
-               QPointF(sheet.body.left(), sheet.paperTop + toDevice(furniture.headerY)));
+               QPointF(sheet.body.left(), sheet.paperTop + toDevice(furniture.headerYOf(numbers.section))));
     }
-    if (const richdoc::Story* footer = furniture.storyFor(StoryKind::Footer, numbers.page);
+    if (const richdoc::Story* footer =
+            furniture.storyFor(StoryKind::Footer, numbers.page, numbers.section, numbers.pageInSection);
         footer && footer->text && !footer->text->isEmpty()) {
         const auto text = forPage(*footer->text, numbers);
         // Its bottom stands footerY from the paper's bottom edge.
         const double height = layOut(*text, device, width, scale, nullptr, {});
         layOut(*text, device, width, scale, &painter,
-               QPointF(sheet.body.left(), sheet.paperBottom - toDevice(furniture.footerY) - height));
+               QPointF(sheet.body.left(), sheet.paperBottom - toDevice(furniture.footerYOf(numbers.section)) - height));
     }
     painter.restore();
 }

@@ -16,8 +16,11 @@ struct Furniture;
 namespace PageStories {
 
 struct PageNumbers {
-    int page = 1;  // the page's own, from 1
-    int pages = 1; // the whole document's (the one section's, for SECTIONPAGES)
+    int page = 1;          // the page's own, from 1
+    int pages = 1;         // the whole document's
+    int section = 0;       // the section the page lies in, 0 for the first
+    int pageInSection = 1; // the page's number within it, from 1
+    int sectionPages = 1;  // its pages
 };
 
 // Where the page lies on the device: the body's rectangle and the paper's top and
@@ -31,7 +34,7 @@ struct Sheet {
 void draw(const richdoc::Furniture& furniture, const PageNumbers& numbers, const Sheet& sheet, QPaintDevice& device,
           double dpiY, double scale, QPainter& painter);
 
-// Whether any header or footer has a field that needs the number of pages.
-bool needsPageCount(const richdoc::Furniture& furniture);
+// Whether any header or footer stands on paper: the furniture has some.
+bool hasStories(const richdoc::Furniture& furniture);
 
 } // namespace PageStories

@@ -31,6 +31,10 @@ inline constexpr int NoteProperty = QTextFormat::UserProperty + 0x104;
 // header or footer: "PAGE", "NUMPAGES" or "SECTIONPAGES".
 inline constexpr int PageFieldProperty = QTextFormat::UserProperty + 0x105;
 
+// Block: the paragraph begins a section of its own, whose number this is (1 for the
+// second): its headers and footers are Furniture::sections[number - 1]'s.
+inline constexpr int SectionProperty = QTextFormat::UserProperty + 0x10a;
+
 // 0x106 to 0x10f are free for what the document comes to need; pictures use 0x200 on
 // (pictures/PictureFormat.h).
 

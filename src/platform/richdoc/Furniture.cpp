@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace richdoc {
 
 namespace {
@@ -25,15 +27,18 @@ FurnitureHolder* holderOf(const QTextDocument& document)
 
 } // namespace
 
-const Story* Furniture::storyFor(StoryKind kind, int page) const
+const Story* Furniture::storyFor(StoryKind kind, int page, int section, int pageInSection) const
 {
+    section = std::clamp(section, 0, int(sections.size()));
+    // The section's own, else the nearest section's before it.
     const auto find = [&](StoryPages pages) -> const Story* {
-        for (const Story& story : stories)
-            if (story.kind == kind && story.pages == pages)
-                return &story;
+        for (int s = section; s >= 0; --s)
+            for (const Story& story : s == 0 ? stories : sections[std::size_t(s - 1)].stories)
+                if (story.kind == kind && story.pages == pages)
+                    return &story;
         return nullptr;
     };
-    if (page == 1 && titlePage)
+    if (pageInSection == 1 && titlePageOf(section))
         return find(StoryPages::First); // a title page without its own shows none
     if (facingPages)
         if (const Story* side = find(page % 2 == 0 ? StoryPages::Left : StoryPages::Right))
@@ -42,6 +47,21 @@ const Story* Furniture::storyFor(StoryKind kind, int page) const
         return all;
     // Some writers give the right-hand story alone even when both sides are alike.
     return facingPages ? nullptr : find(StoryPages::Right);
+}
+
+bool Furniture::titlePageOf(int section) const
+{
+    return section <= 0 || section > int(sections.size()) ? titlePage : sections[std::size_t(section - 1)].titlePage;
+}
+
+int Furniture::headerYOf(int section) const
+{
+    return section <= 0 || section > int(sections.size()) ? headerY : sections[std::size_t(section - 1)].headerY;
+}
+
+int Furniture::footerYOf(int section) const
+{
+    return section <= 0 || section > int(sections.size()) ? footerY : sections[std::size_t(section - 1)].footerY;
 }
 
 void setFurniture(QTextDocument& document, Furniture furniture)

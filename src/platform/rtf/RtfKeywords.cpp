@@ -69,7 +69,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     add(KwKind::Break, {
         {"par", Kw::Par}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"page", Kw::Page},
         {"column", Kw::Par}, {"sect", Kw::Sect}, {"sbknone", Kw::SbkNone}, {"sbkcol", Kw::SbkNone},
-        {"sbkpage", Kw::SbkOther}, {"sbkeven", Kw::SbkOther}, {"sbkodd", Kw::SbkOther},
+        {"chpgn", Kw::PageNumber}, {"sbkpage", Kw::SbkOther}, {"sbkeven", Kw::SbkOther}, {"sbkodd", Kw::SbkOther},
         {"chftn", Kw::FootnoteMark},
     });
     add(KwKind::Table, {

@@ -37,7 +37,7 @@ enum class Kw : std::uint8_t {
     Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Tqr, Tqc, Tqdec, Keep, PageBb, S, RtlPar, LtrPar,
     TlDot, TlHyph, TlUl, TlTh, TlEq, TlMDot,
     // sections and breaks, and characters named by a word
-    Par, Line, Tab, Page, Sect, SbkNone, SbkOther, Char, FootnoteMark,
+    Par, Line, Tab, Page, Sect, SbkNone, SbkOther, Char, FootnoteMark, PageNumber,
     // tables
     InTbl, Cell, Row, NestCell, NestRow,
     TRowD, TrLeft, TrQl, TrQc, TrQr, TrRh, TrGaph, CellX, ClCbPat, ClCfPat, ClShdng, ClVertalT, ClVertalC, ClVertalB,

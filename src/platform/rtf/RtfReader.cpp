@@ -76,7 +76,13 @@ bool Reader::run()
     formatFor_.reset();
     const QTextCharFormat mark = charFormat(last.chars);
     out_->setCharFormat(mark);
-    out_->finish(blockFormat(last.para, pageBreakNext_), mark);
+    out_->finish(endingBlockFormat(last.para), mark);
+    // Sections matter only for the headers and footers they have.
+    const bool stories =
+        !furniture_.stories.empty() || std::any_of(furniture_.sections.begin(), furniture_.sections.end(),
+                                                   [](const richdoc::Section& s) { return !s.stories.empty(); });
+    if (!stories)
+        furniture_.sections.clear();
     richdoc::setFurniture(document_, std::move(furniture_));
     return !out_->tablesFailed() && !storyTablesFailed_;
 }

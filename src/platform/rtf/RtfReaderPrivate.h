@@ -93,6 +93,11 @@ private:
     const QTextCharFormat& sharedCharFormat(const CharState& c);
     void charFormatsChanged();
     QTextBlockFormat blockFormat(const ParaState& p, bool pageBreak) const;
+    // The format of the body's paragraph that ends now: a page break or a section's
+    // beginning before it goes with it.
+    QTextBlockFormat endingBlockFormat(const ParaState& p);
+    // The headers, footers and page setup of the section being read.
+    std::vector<richdoc::Story>& sectionStories();
     const QTextCharFormat& currentCharFormat();
 
     // Tables of the header
@@ -223,7 +228,7 @@ private:
 
     // The headers and footers read, and the page setup they stand in.
     richdoc::Furniture furniture_;
-    bool sectionEnded_ = false; // the page setup read is the first section's
+    int sectionNext_ = 0; // the paragraph to end next begins this section (SectionProperty)
     bool storyTablesFailed_ = false;
     // The header or footer being read, and the body's state while it is.
     struct StoryReading {

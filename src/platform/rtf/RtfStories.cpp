@@ -16,21 +16,28 @@ void Reader::pageSetup(Kw kw, const Token& t)
         furniture_.facingPages = !t.hasParameter || t.parameter != 0;
         return;
     }
-    // Later sections may set up their pages otherwise; the pages are shown as the first sets them up.
-    if (sectionEnded_ || story_)
+    if (story_)
         return;
+    bool& titlePage = furniture_.sections.empty() ? furniture_.titlePage : furniture_.sections.back().titlePage;
+    int& headerY = furniture_.sections.empty() ? furniture_.headerY : furniture_.sections.back().headerY;
+    int& footerY = furniture_.sections.empty() ? furniture_.footerY : furniture_.sections.back().footerY;
     switch (kw) {
-    case Kw::TitlePg: furniture_.titlePage = !t.hasParameter || t.parameter != 0; break;
+    case Kw::TitlePg: titlePage = !t.hasParameter || t.parameter != 0; break;
     case Kw::HeaderY:
         if (t.hasParameter)
-            furniture_.headerY = std::clamp(t.parameter, 0, MaxTwips);
+            headerY = std::clamp(t.parameter, 0, MaxTwips);
         break;
     case Kw::FooterY:
         if (t.hasParameter)
-            furniture_.footerY = std::clamp(t.parameter, 0, MaxTwips);
+            footerY = std::clamp(t.parameter, 0, MaxTwips);
         break;
     default: break;
     }
+}
+
+std::vector<richdoc::Story>& Reader::sectionStories()
+{
+    return furniture_.sections.empty() ? furniture_.stories : furniture_.sections.back().stories;
 }
 
 void Reader::beginStory(Kw kw)
@@ -99,7 +106,7 @@ void Reader::endStory(const GroupState& closed)
     listTextStart_ = reading.listTextStart;
     blankListText_ = std::move(reading.blankListText);
     reading.out.reset(); // ends its edit of the story's document
-    furniture_.stories.push_back(std::move(reading.story));
+    sectionStories().push_back(std::move(reading.story));
     story_.reset();
 }
 

@@ -158,8 +158,7 @@ void Reader::rowEnd()
     listItemEnds();
     const QTextCharFormat& mark = currentCharFormat();
     out_->setCharFormat(mark);
-    out_->endRow(blockFormat(state().para, pageBreakNext_), mark, row_);
-    pageBreakNext_ = false;
+    out_->endRow(endingBlockFormat(state().para), mark, row_);
 }
 
 } // namespace rtf
