@@ -213,7 +213,8 @@ void TestFurniture::pageSetupIsRead()
 void TestFurniture::eachSectionHasItsOwn()
 {
     QTextDocument document;
-    readRtf("{\\rtf1{\\header One\\par}\\pard Body\\sect\\sectd\\titlepg\\headery300{\\headerf Two first\\par}"
+    readRtf("{\\rtf1{\\header One\\par}{\\footer First foot\\par}\\pard "
+            "Body\\sect\\sectd\\titlepg\\headery300{\\headerf Two first\\par}"
             "\\pard Two\\sect\\sectd{\\footer Three foot \\chpgn\\par}\\pard Three\\par}",
             document);
     QCOMPARE(document.toPlainText(), QStringLiteral("Body\nTwo\nThree"));
@@ -232,7 +233,8 @@ void TestFurniture::eachSectionHasItsOwn()
     QCOMPARE(text(StoryKind::Header, 2, 1, 1), QStringLiteral("Two first"));
     QCOMPARE(text(StoryKind::Header, 3, 1, 2), QStringLiteral("One")); // goes on from the first section
     QCOMPARE(text(StoryKind::Header, 4, 2, 1), QStringLiteral("One"));
-    QCOMPARE(text(StoryKind::Footer, 1, 0, 1), QStringLiteral("-"));
+    QCOMPARE(text(StoryKind::Footer, 1, 0, 1), QStringLiteral("First foot"));
+    QCOMPARE(text(StoryKind::Footer, 3, 1, 2), QStringLiteral("First foot"));
     QCOMPARE(text(StoryKind::Footer, 4, 2, 1), QStringLiteral("Three foot 1"));
     QCOMPARE(pageFields(*f->storyFor(StoryKind::Footer, 4, 2, 1)->text), QStringLiteral("PAGE=1"));
     QVERIFY(!f->titlePageOf(0));

@@ -56,11 +56,12 @@ void Reader::beginStory(Kw kw)
     case Kw::FooterF: pages = StoryPages::First; break;
     default: break;
     }
-    // One inside another, or inside what is not shown, is left out; so is a later
-    // section's header where the first section gave one: its pages show the first's.
-    const bool known =
-        std::any_of(furniture_.stories.begin(), furniture_.stories.end(),
-                    [&](const richdoc::Story& story) { return story.kind == kind && story.pages == pages; });
+    // One inside another, or inside what is not shown, is left out; so is a second one
+    // of a kind in one section.
+    const std::vector<richdoc::Story>& section = sectionStories();
+    const bool known = std::any_of(section.begin(), section.end(), [&](const richdoc::Story& story) {
+        return story.kind == kind && story.pages == pages;
+    });
     if (story_ || s.destination != Destination::Body || s.chars.hidden || known) {
         skipDepth_ = 1;
         return;
