@@ -1,11 +1,13 @@
 // Printing a 10 MB document to a PDF file: pages per second over the whole print run,
-// layout for the printer included.
+// layout for the printer included. `bench_print FILE.rtf OUT.pdf` instead prints one
+// RTF file to a PDF, as File > Print does, to set beside another program's print of it.
 #include "platform/printing/Printer.h"
 #include "platform/richtext/RichTextBox.h"
 #include "print/PrintRichText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -73,10 +75,20 @@ int main(int argc, char* argv[])
     font.setPointSize(12);
     box.document()->setDefaultFont(font);
     box.resize(800, 600);
-    box.setText(document(bytes));
-
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.pdf"));
+    QString path = dir.filePath(QStringLiteral("bench.pdf"));
+    if (argc == 3) {
+        QFile file(QString::fromLocal8Bit(argv[1]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", argv[1]);
+            return 1;
+        }
+        box.setTextRTF(file.readAll());
+        path = QString::fromLocal8Bit(argv[2]);
+    } else {
+        box.setText(document(bytes));
+    }
+
     QPrinter device(QPrinter::HighResolution);
     device.setOutputFormat(QPrinter::PdfFormat);
     device.setOutputFileName(path);

@@ -373,6 +373,11 @@ private slots:
     void bordersPrintAsTheirKind_data();
     void bordersPrintAsTheirKind();
     void footnotesPrintAtTheFootOfTheirMarksPageAndEndnotesAfterTheBody();
+    void headersAndFootersPrintOnTheirPages_data();
+    void headersAndFootersPrintOnTheirPages();
+    void headersAndFootersStandHalfAnInchFromTheEdgesByDefault();
+    void eachSectionHasItsHeadersAndFooters_data();
+    void eachSectionHasItsHeadersAndFooters();
 
 private:
     QTemporaryDir dir_;
@@ -1325,6 +1330,147 @@ void tst_print::footnotesPrintAtTheFootOfTheirMarksPageAndEndnotesAfterTheBody()
     // The body's text is all there, once.
     for (int n = 1; n <= count; ++n)
         QCOMPARE(wordsNamed(pages, QStringLiteral("Para%1").arg(n)).size(), std::size_t(1));
+}
+
+// The words of a page above (or below) the body's one-inch margin, in reading order.
+QString wordsInBand(const PdfPage& page, bool above)
+{
+    QStringList words;
+    for (const PdfWord& w : page.words)
+        if (above ? w.yMax <= OneInch : w.yMin >= page.height - OneInch)
+            words << w.text;
+    return words.join(QLatin1Char(' '));
+}
+
+void tst_print::headersAndFootersPrintOnTheirPages_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("footer");
+    QTest::addColumn<bool>("logo");
+    QTest::newRow("the title page") << 1 << "Title page header"
+                                    << "Title page footer" << false;
+    QTest::newRow("an even page") << 2 << "Even page header"
+                                  << "Page 2 of 4" << false;
+    QTest::newRow("an odd page, with the logo") << 3 << "Odd page header"
+                                                << "Page 3 of 4" << true;
+    QTest::newRow("the last page, even") << 4 << "Even page header"
+                                         << "Page 4 of 4" << false;
+}
+
+// A document with a title page and facing pages prints each page's own header and
+// footer in the margin bands, \headery and \footery from the sheet's edges, the page
+// numbers worked out for each page and the header's picture where it stands.
+void tst_print::headersAndFootersPrintOnTheirPages()
+{
+    if (!havePoppler())
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
+    QFETCH(int, page);
+    QFETCH(QString, header);
+    QFETCH(QString, footer);
+    QFETCH(bool, logo);
+    QFile file(QStringLiteral(CORVANA_FIXTURES "/furniture/first-even-odd.rtf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    auto box = textBox(QString());
+    box->setTextRTF(file.readAll());
+    box->show();
+    QApplication::processEvents();
+    const QString path = pdf("furniture");
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
+    const std::vector<PdfPage> pages = pdfWords(path);
+    QCOMPARE(pages.size(), size_t(4));
+    const PdfPage& sheet = pages[std::size_t(page - 1)];
+    QCOMPARE(wordsInBand(sheet, true), header);
+    QCOMPARE(wordsInBand(sheet, false), footer);
+    // The body keeps its margins: its first word at the top margin.
+    const PdfWord* body = findWord(sheet, QStringLiteral("Body"));
+    QVERIFY(body);
+    QVERIFY2(body->yMin >= OneInch - 1 && body->yMin < OneInch + 12, qPrintable(QString::number(body->yMin)));
+    // The header's top 500 twips (25 pt) from the top edge (its words lower beside the
+    // taller logo), the footer's bottom 600 twips (30 pt) from the bottom edge, give or
+    // take the line's descent.
+    const PdfWord* top = findWord(sheet, header.section(QLatin1Char(' '), 0, 0));
+    const PdfWord* bottom = &sheet.words.back(); // the footer's last word is the page's last
+    QVERIFY(top);
+    QCOMPARE(bottom->text, footer.section(QLatin1Char(' '), -1));
+    if (logo)
+        QVERIFY2(top->yMin > 25 + 5 && top->yMax <= 25 + 24 + 6, qPrintable(QString::number(top->yMin)));
+    else
+        QVERIFY2(std::abs(top->yMin - 25) < 1, qPrintable(QString::number(top->yMin)));
+    QVERIFY2(bottom->yMax <= sheet.height - 30 && bottom->yMax > sheet.height - 30 - 8,
+             qPrintable(QString::number(sheet.height - bottom->yMax)));
+    int images = 0;
+    for (const PdfImage& image : pdfImages(path))
+        images += image.page == page ? 1 : 0;
+    QCOMPARE(images, logo ? 1 : 0);
+}
+
+void tst_print::headersAndFootersStandHalfAnInchFromTheEdgesByDefault()
+{
+    if (!havePoppler())
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
+    auto box = textBox(QString());
+    box->setTextRTF(QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}{\\header\\pard\\qr Top "
+                               "words\\par}{\\footer\\pard Bottom words\\par}\\fs24 Body\\par}"));
+    box->show();
+    QApplication::processEvents();
+    const QString path = pdf("furniture-default");
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
+    const std::vector<PdfPage> pages = pdfWords(path);
+    QCOMPARE(pages.size(), size_t(1));
+    QCOMPARE(wordsInBand(pages[0], true), QStringLiteral("Top words"));
+    QCOMPARE(wordsInBand(pages[0], false), QStringLiteral("Bottom words"));
+    const PdfWord* top = findWord(pages[0], QStringLiteral("Top"));
+    const PdfWord* bottom = findWord(pages[0], QStringLiteral("Bottom"));
+    QVERIFY(top && bottom);
+    // Half an inch from the edges; the header aligned right, to the right margin.
+    QVERIFY2(std::abs(top->yMin - 36) < 1, qPrintable(QString::number(top->yMin)));
+    QVERIFY2(bottom->yMax <= pages[0].height - 36 && bottom->yMax > pages[0].height - 36 - 8,
+             qPrintable(QString::number(bottom->yMax)));
+    const PdfWord* words = findWord(pages[0], QStringLiteral("words"));
+    QVERIFY(words);
+    QVERIFY2(std::abs(words->xMax - (pages[0].width - OneInch)) < 3, qPrintable(QString::number(words->xMax)));
+    QVERIFY2(std::abs(bottom->xMin - OneInch) < 3, qPrintable(QString::number(bottom->xMin)));
+}
+
+void tst_print::eachSectionHasItsHeadersAndFooters_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("footer");
+    QTest::newRow("the first section's first page") << 1 << "Report header"
+                                                    << "1 / 2";
+    QTest::newRow("the first section's last page") << 2 << "Report header"
+                                                   << "2 / 2";
+    QTest::newRow("the second section's title page") << 3 << "Part two opens"
+                                                     << "Part two";
+    QTest::newRow("the second section's next page goes on with the first's") << 4 << "Report header"
+                                                                             << "4 / 3";
+    QTest::newRow("the last page") << 5 << "Report header"
+                                   << "5 / 3";
+}
+
+// A section's own headers and footers stand on its pages, its title page its own; what
+// it gives none of goes on from the section before; SECTIONPAGES counts its pages.
+void tst_print::eachSectionHasItsHeadersAndFooters()
+{
+    if (!havePoppler())
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
+    QFETCH(int, page);
+    QFETCH(QString, header);
+    QFETCH(QString, footer);
+    QFile file(QStringLiteral(CORVANA_FIXTURES "/furniture/sections.rtf"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    auto box = textBox(QString());
+    box->setTextRTF(file.readAll());
+    box->show();
+    QApplication::processEvents();
+    const QString path = pdf("sections");
+    QCOMPARE(printWithInchMargins(*box, path), std::nullopt);
+    const std::vector<PdfPage> pages = pdfWords(path);
+    QCOMPARE(pages.size(), size_t(5));
+    QCOMPARE(wordsInBand(pages[std::size_t(page - 1)], true), header);
+    QCOMPARE(wordsInBand(pages[std::size_t(page - 1)], false), footer);
 }
 
 QTEST_MAIN(tst_print)

@@ -1,17 +1,22 @@
 #include "platform/printing/PageFormatter.h"
 
 #include "platform/printing/PageFurniture.h"
+#include "platform/printing/PageStories.h"
+#include "platform/richdoc/Conventions.h"
+#include "platform/richdoc/Furniture.h"
 #include "platform/richtext/ParagraphLayout.h"
 #include "platform/richtext/RichTextBox.h"
 #include "platform/richtext/TableLayout.h"
 #include "platform/system/Twips.h"
 
+#include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -51,6 +56,7 @@ void PageFormatter::release()
     bands_.forget();
     pageStarts_.clear();
     marks_.reset();
+    countedStarts_.clear();
     source_ = nullptr;
 }
 
@@ -81,6 +87,56 @@ int PageFormatter::pageNumberAt(int first)
     return int(at - pageStarts_.begin()) + 1;
 }
 
+void PageFormatter::countPages(const QTextDocument& source, const FormatRangeRequest& request)
+{
+    const DeviceContext& target = request.hdcTarget ? request.hdcTarget : request.hdc;
+    const QPaintDevice* device = target.painter->device();
+    if (!countedStarts_.empty() && countedRevision_ == source.revision() && countedRect_ == request.rc &&
+        countedDevice_ == device)
+        return;
+    // The pages as the print loop asks for them, from the first, without drawing.
+    PageFormatter counter;
+    FormatRangeRequest count = request;
+    count.hdc = target;
+    count.chrg = CharRange{0, -1};
+    const int length = source.characterCount() - 1;
+    countedStarts_.assign(1, 0);
+    for (;;) {
+        const int next = counter.formatPage(source, count, false);
+        if (next >= length || next <= count.chrg.cpMin)
+            break;
+        countedStarts_.push_back(next);
+        count.chrg.cpMin = next;
+    }
+    sectionStarts_.clear();
+    for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
+        const int number = block.blockFormat().intProperty(richdoc::SectionProperty);
+        if (number > 0 && number == int(sectionStarts_.size()) + 1)
+            sectionStarts_.push_back(block.position());
+    }
+    countedRevision_ = source.revision();
+    countedRect_ = request.rc;
+    countedDevice_ = device;
+}
+
+void PageFormatter::numberPage(PageFrame& frame, int first) const
+{
+    if (countedStarts_.empty())
+        return;
+    // The page holding a position: the last that begins at or before it.
+    const auto pageOf = [&](int position) {
+        return int(std::upper_bound(countedStarts_.begin(), countedStarts_.end(), position) - countedStarts_.begin());
+    };
+    frame.number = std::max(1, pageOf(first));
+    frame.pages = int(countedStarts_.size());
+    const auto section = std::upper_bound(sectionStarts_.begin(), sectionStarts_.end(), first);
+    frame.section = int(section - sectionStarts_.begin());
+    const int firstPage = frame.section == 0 ? 1 : pageOf(sectionStarts_[std::size_t(frame.section - 1)]);
+    const int lastPage = section == sectionStarts_.end() ? frame.pages : std::max(firstPage, pageOf(*section) - 1);
+    frame.pageInSection = frame.number - firstPage + 1;
+    frame.sectionPages = lastPage - firstPage + 1;
+}
+
 int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequest& request, bool render)
 {
     const int length = source.characterCount() - 1;
@@ -95,6 +151,12 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
         return first;
 
     watch(source);
+    QPainter* const painter = render && request.hdc ? request.hdc.painter : nullptr;
+    // Headers and footers need the pages counted, for their numbers and sections, before
+    // this page is laid out (the count lays the document out from its start).
+    const richdoc::Furniture* stories = painter ? richdoc::furnitureOf(source) : nullptr;
+    if (stories && PageStories::hasStories(*stories))
+        countPages(source, request);
     QPaintDevice& device = *target.painter->device();
     // Fonts and pictures are measured for the target, and drawn with what was measured.
     const ParagraphLayout::DeviceScope measuredForTarget(source, device);
@@ -103,12 +165,20 @@ int PageFormatter::formatPage(const QTextDocument& source, const FormatRangeRequ
     body.device = &device;
     // The document's lengths are the screen's pixels: as the editor shows them, in inches.
     body.scale = ParagraphLayout::scaleAt(target.dpiY);
-    body.painter = render && request.hdc ? request.hdc.painter : nullptr;
+    body.painter = painter;
     if (!marks_)
         marks_ = noteMarksOf(source);
-    PageFurniture furniture(
-        source, {rect, toDevice(request.rcPage, target), target.dpiX, target.dpiY, body.scale, pageNumberAt(first)},
-        *marks_, device);
+    PageFrame frame{rect, toDevice(request.rcPage, target), target.dpiX, target.dpiY, body.scale, pageNumberAt(first)};
+    if (stories)
+        numberPage(frame, first);
+    // The sheet's edges: a paged device knows its paper; elsewhere the unprintable band
+    // below is taken to be as deep as the one above.
+    frame.paperTop = -request.hdc.physicalOffsetY;
+    frame.paperBottom = frame.page.bottom() + request.hdc.physicalOffsetY;
+    if (const auto* paged = painter ? dynamic_cast<const QPagedPaintDevice*>(painter->device()) : nullptr)
+        frame.paperBottom =
+            paged->pageLayout().fullRectPixels(int(std::lround(target.dpiY))).height() - request.hdc.physicalOffsetY;
+    PageFurniture furniture(source, frame, *marks_, device);
     if (body.painter) {
         body.painter->save();
         body.painter->setPen(Qt::black);

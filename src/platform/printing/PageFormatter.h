@@ -11,6 +11,7 @@
 #include <vector>
 
 class QTextDocument;
+struct PageFrame;
 class RichTextBox;
 
 // A rectangle in twips; left and top inclusive.
@@ -61,12 +62,23 @@ public:
 private:
     // The number of the page that begins at `first`, from the pages asked for so far.
     int pageNumberAt(int first);
+    // Where each page of the whole document begins, printed as `request` asks, and where
+    // each of its sections begins: worked out once for the document as it is, the
+    // rectangle and the device.
+    void countPages(const QTextDocument& source, const FormatRangeRequest& request);
+    // The page that begins at `first` among the pages counted: its numbers and section's.
+    void numberPage(PageFrame& frame, int first) const;
     void watch(const QTextDocument& source);
     void release();
 
     PageBands bands_;
     std::vector<int> pageStarts_;                // where each page asked for so far began, in order
     std::optional<std::vector<NoteMark>> marks_; // the notes' marks, once a page needs them
+    std::vector<int> countedStarts_;             // empty: not counted for what is printed now
+    std::vector<int> sectionStarts_;             // of the sections after the first
+    int countedRevision_ = -1;
+    TwipsRect countedRect_;
+    const QPaintDevice* countedDevice_ = nullptr;
     const QTextDocument* source_ = nullptr;
     QMetaObject::Connection sourceChanged_, sourceDestroyed_;
 };

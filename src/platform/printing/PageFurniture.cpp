@@ -1,5 +1,6 @@
 #include "platform/printing/PageFurniture.h"
 
+#include "platform/printing/PageStories.h"
 #include "platform/richdoc/Conventions.h"
 #include "platform/richdoc/Furniture.h"
 #include "platform/richtext/ParagraphLayout.h"
@@ -152,8 +153,10 @@ void PageFurniture::draw(QPainter& painter, double bodyEnd, bool textEnds)
 {
     if (!furniture_ || furniture_->empty())
         return;
-    // The header and footer go in the margin bands above and below frame_.body, at the
-    // furniture's headerY and footerY from the paper's edges.
+    if (PageStories::hasStories(*furniture_))
+        PageStories::draw(
+            *furniture_, {frame_.number, frame_.pages, frame_.section, frame_.pageInSection, frame_.sectionPages},
+            {frame_.body, frame_.paperTop, frame_.paperBottom}, *painter.device(), frame_.dpiY, frame_.scale, painter);
     if (!footnotes_.empty())
         drawNotes(painter, footnotes_, frame_.body.height() - footRoom());
     if (textEnds) {

@@ -24,8 +24,14 @@ struct PageFrame {
     QRectF page;     // the device's whole printable area
     double dpiX = 0; // the device's resolution
     double dpiY = 0;
-    double scale = 1; // device pixels per pixel of the screen
-    int number = 1;   // the page's number in the print run, from 1
+    double scale = 1;                        // device pixels per pixel of the screen
+    int number = 1;                          // the page's number in the print run, from 1
+    int pages = 1;                           // the pages of the print run (for NUMPAGES)
+    int section = 0;                         // the document's section the page lies in, 0 for the first
+    int pageInSection = 1, sectionPages = 1; // the page's number in it, and its pages
+    // The sheet's top and bottom edges, from the device's origin: the header and footer
+    // stand at the furniture's distances from them.
+    double paperTop = 0, paperBottom = 0;
 };
 
 // A note's mark in the body: its position and the note's index in the furniture.

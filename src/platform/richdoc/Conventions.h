@@ -76,7 +76,11 @@ enum class BorderLine : char {
     ThinThickThinLarge = 'z',
 };
 
-// 0x10a to 0x10f are free for what the document comes to need; pictures use 0x200 on
+// Block: the paragraph begins a section of its own, whose number this is (1 for the
+// second): its headers and footers are Furniture::sections[number - 1]'s.
+inline constexpr int SectionProperty = QTextFormat::UserProperty + 0x10a;
+
+// 0x10b to 0x10f are free for what the document comes to need; pictures use 0x200 on
 // (pictures/PictureFormat.h).
 
 } // namespace richdoc

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace richdoc {
 
 namespace {
@@ -25,15 +27,18 @@ FurnitureHolder* holderOf(const QTextDocument& document)
 
 } // namespace
 
-const Story* Furniture::storyFor(StoryKind kind, int page) const
+const Story* Furniture::storyFor(StoryKind kind, int page, int section, int pageInSection) const
 {
+    section = std::clamp(section, 0, int(sections.size()));
+    // The section's own, else the nearest section's before it.
     const auto find = [&](StoryPages pages) -> const Story* {
-        for (const Story& story : stories)
-            if (story.kind == kind && story.pages == pages)
-                return &story;
+        for (int s = section; s >= 0; --s)
+            for (const Story& story : s == 0 ? stories : sections[std::size_t(s - 1)].stories)
+                if (story.kind == kind && story.pages == pages)
+                    return &story;
         return nullptr;
     };
-    if (page == 1 && titlePage)
+    if (pageInSection == 1 && titlePageOf(section))
         return find(StoryPages::First); // a title page without its own shows none
     if (facingPages)
         if (const Story* side = find(page % 2 == 0 ? StoryPages::Left : StoryPages::Right))
@@ -44,17 +49,35 @@ const Story* Furniture::storyFor(StoryKind kind, int page) const
     return facingPages ? nullptr : find(StoryPages::Right);
 }
 
+bool Furniture::titlePageOf(int section) const
+{
+    return section <= 0 || section > int(sections.size()) ? titlePage : sections[std::size_t(section - 1)].titlePage;
+}
+
+int Furniture::headerYOf(int section) const
+{
+    return section <= 0 || section > int(sections.size()) ? headerY : sections[std::size_t(section - 1)].headerY;
+}
+
+int Furniture::footerYOf(int section) const
+{
+    return section <= 0 || section > int(sections.size()) ? footerY : sections[std::size_t(section - 1)].footerY;
+}
+
 void setFurniture(QTextDocument& document, Furniture furniture)
 {
     auto* holder = holderOf(document);
     if (furniture.empty()) {
+        if (!holder)
+            return; // nothing shown changes
         delete holder;
-        return;
-    }
-    if (holder)
+    } else if (holder) {
         holder->furniture_ = std::move(furniture);
-    else
+    } else {
         new FurnitureHolder(document, std::move(furniture)); // owned by the document
+    }
+    // The document's layout shows the furniture: it lays the whole document out again.
+    document.markContentsDirty(0, document.characterCount());
 }
 
 const Furniture* furnitureOf(const QTextDocument& document)

@@ -31,17 +31,37 @@ struct Note {
     std::shared_ptr<QTextDocument> text;
 };
 
-struct Furniture {
+// A later section's page setup and its own headers and footers. A kind of header or
+// footer it gives none of goes on from the section before.
+struct Section {
     std::vector<Story> stories;
+    bool titlePage = false;
+    int headerY = 720;
+    int footerY = 720;
+};
+
+struct Furniture {
+    std::vector<Story> stories; // the first section's
     std::vector<Note> notes;
     bool titlePage = false;   // the first page has a header and footer of its own
     bool facingPages = false; // left and right pages have their own
     int headerY = 720;        // twips from the paper's top edge to the header's top
     int footerY = 720;        // twips from the paper's bottom edge to the footer's bottom
+    // The sections after the first, each beginning at the paragraph that carries its
+    // number (SectionProperty: 1 for the second).
+    std::vector<Section> sections;
 
-    bool empty() const { return stories.empty() && notes.empty(); }
-    // The header or footer that stands on page `page` (1 for the first), or nullptr.
-    const Story* storyFor(StoryKind kind, int page) const;
+    bool empty() const { return stories.empty() && notes.empty() && sections.empty(); }
+    // The header or footer that stands on page `page` (1 for the first) of the first
+    // section, or nullptr.
+    const Story* storyFor(StoryKind kind, int page) const { return storyFor(kind, page, 0, page); }
+    // The one on the document's page `page` that is page `pageInSection` of section
+    // `section` (0 for the first).
+    const Story* storyFor(StoryKind kind, int page, int section, int pageInSection) const;
+    // Section `section`'s title page setting and distances (0 for the first).
+    bool titlePageOf(int section) const;
+    int headerYOf(int section) const;
+    int footerYOf(int section) const;
 };
 
 // Keeps `furniture` with `document`, replacing what it had; an empty one removes it.

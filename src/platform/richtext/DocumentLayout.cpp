@@ -1,6 +1,7 @@
 #include "platform/richtext/DocumentLayout.h"
 
 #include "platform/richdoc/Conventions.h"
+#include "platform/richdoc/Furniture.h"
 #include "platform/richtext/InlineImageHandler.h"
 #include "platform/richtext/ParagraphBorders.h"
 #include "platform/richtext/ParagraphLayout.h"
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
@@ -33,6 +35,12 @@ constexpr qint64 rewrapStepMs = 8;
 // Width given to lines before the control has a size of its own.
 constexpr qreal unboundedWidth = 1e6;
 constexpr qreal farAway = 1e9;
+// Room between the body and a header, footer or the notes; the notes' rule is this
+// long at most, and stands in the middle of the room above them.
+constexpr qreal furnitureGap = 16;
+constexpr qreal noteRuleLength = 144;
+// Furniture is drawn this opaque: grey for black text, paler for the rest.
+constexpr qreal furnitureOpacity = 0.45;
 
 int ceilPixels(qreal height)
 {
@@ -95,7 +103,7 @@ qreal DocumentLayout::overhangOf(const QTextDocument& document)
 
 qreal DocumentLayout::blockTop(const QTextBlock& block) const
 {
-    return document()->documentMargin() + block.firstLineNumber();
+    return bodyTop() + block.firstLineNumber();
 }
 
 int DocumentLayout::totalHeight() const
@@ -106,7 +114,7 @@ int DocumentLayout::totalHeight() const
 QTextBlock DocumentLayout::blockAtY(qreal y) const
 {
     const QTextDocument* doc = document();
-    const int line = int(std::floor(y - doc->documentMargin()));
+    const int line = int(std::floor(y - bodyTop()));
     if (line <= 0)
         return doc->firstBlock();
     const QTextBlock block = doc->findBlockByLineNumber(line);
@@ -569,6 +577,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     if (wholeRelayout || !heightsValid_) {
         width_ = doc->pageSize().width();
         overhang_ = overhangOf(*doc);
+        layOutFurniture();
         ++generation_;
         releaseAllLines();
         rewrapTimer_.stop();
@@ -724,6 +733,8 @@ void DocumentLayout::rewrapStep()
 void DocumentLayout::draw(QPainter* painter, const PaintContext& context)
 {
     const QRectF clip = context.clip.isValid() ? context.clip : QRectF(0, 0, farAway, farAway);
+    if (furnitureTop_ > 0 || furnitureBottom_ > 0)
+        drawFurniture(painter, context, clip);
     const bool tables = TableLayout::mayHaveTables(*document());
     QTextBlock block = blockAtY(clip.top());
     // Only a band's last block has a height: the band is drawn from its first.
@@ -845,11 +856,12 @@ int DocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
 
 int DocumentLayout::hitWithRoom(const QPointF& point, Qt::HitTestAccuracy accuracy, QRectF* room) const
 {
-    // Above the text is its start, below it its end, as with QTextEdit's own layout.
+    // Above the text is its start, below it its end, as with QTextEdit's own layout;
+    // a header, footer or note there is not text of the document.
     const qreal margin = document()->documentMargin();
-    if (point.y() < margin)
+    if (point.y() < bodyTop())
         return accuracy == Qt::ExactHit ? -1 : 0;
-    if (point.y() >= margin + totalHeight())
+    if (point.y() >= bodyTop() + totalHeight())
         return accuracy == Qt::ExactHit ? -1 : document()->characterCount() - 1;
     const QTextBlock block = blockAtY(point.y());
     if (const auto band = bandOf(block, TableLayout::mayHaveTables(*document()))) {
@@ -907,7 +919,7 @@ std::optional<int> DocumentLayout::positionOnNextLine(int position, qreal x, boo
     // room under a short cell's text), the search goes on past the room it lay in.
     constexpr qreal step = 0.5;
     const QRectF from = lineRect(position);
-    const qreal top = document()->documentMargin();
+    const qreal top = bodyTop();
     const qreal bottom = top + totalHeight();
     qreal y = down ? from.bottom() + step : from.top() - step;
     while (y >= top && y < bottom) {
@@ -947,7 +959,8 @@ QSizeF DocumentLayout::documentSize() const
 {
     // Both parts are kept by the document and the block tree: nothing to lay out here.
     const qreal margin = document()->documentMargin();
-    return {width_ > 0 ? width_ : availableWidth() + 2 * margin, totalHeight() + 2 * margin};
+    return {width_ > 0 ? width_ : availableWidth() + 2 * margin,
+            totalHeight() + 2 * margin + furnitureTop_ + furnitureBottom_};
 }
 
 QRectF DocumentLayout::frameBoundingRect(QTextFrame* frame) const
@@ -1021,4 +1034,121 @@ QRectF DocumentLayout::objectRect(int position) const
     const QSizeF size = handler->intrinsicSize(document(), position, format);
     const qreal x = line.cursorToX(inBlock);
     return {tl->position() + QPointF(x, line.y() + line.ascent() - size.height()), size};
+}
+
+namespace {
+
+// A header's, footer's or the notes' own layout, at `width`: the editing control's, so
+// they wrap, tab and show pictures as the body does.
+qreal layOutAside(QTextDocument& text, qreal width, QPaintDevice* device)
+{
+    auto* layout = qobject_cast<DocumentLayout*>(text.documentLayout());
+    if (!layout) {
+        layout = new DocumentLayout(&text); // owned by the document
+        text.setDocumentLayout(layout);
+    }
+    layout->setPaintDevice(device);
+    text.setDocumentMargin(0);
+    if (text.pageSize().width() != width)
+        text.setPageSize(QSizeF(width, -1));
+    return std::ceil(layout->documentSize().height());
+}
+
+// Writers leave a header of nothing but a blank where there is none: it takes no room.
+bool showsSomething(const std::shared_ptr<QTextDocument>& text)
+{
+    return text && !text->toPlainText().trimmed().isEmpty();
+}
+
+} // namespace
+
+void DocumentLayout::layOutFurniture()
+{
+    header_.reset();
+    footer_.reset();
+    furnitureTop_ = furnitureBottom_ = footerHeight_ = 0;
+    const richdoc::Furniture* furniture = richdoc::furnitureOf(*document());
+    if (!furniture) {
+        notesFrom_.clear();
+        notes_.reset();
+        return;
+    }
+    using richdoc::StoryKind;
+    const qreal width = availableWidth();
+    if (const richdoc::Story* header = furniture->storyFor(StoryKind::Header, 1);
+        header && showsSomething(header->text)) {
+        header_ = header->text;
+        furnitureTop_ = layOutAside(*header_, width, paintDevice()) + furnitureGap;
+    }
+    if (const richdoc::Story* footer = furniture->storyFor(StoryKind::Footer, 1);
+        footer && showsSomething(footer->text)) {
+        footer_ = footer->text;
+        footerHeight_ = layOutAside(*footer_, width, paintDevice());
+        furnitureBottom_ = furnitureGap + footerHeight_;
+    }
+    // The notes, each its mark and its text, gathered into one document when they change.
+    std::vector<std::shared_ptr<QTextDocument>> from;
+    for (const richdoc::Note& note : furniture->notes)
+        from.push_back(note.text);
+    if (from != notesFrom_ || !notes_) {
+        notesFrom_ = std::move(from);
+        notes_.reset();
+        if (!furniture->notes.empty()) {
+            notes_ = std::make_unique<QTextDocument>();
+            notes_->setUndoRedoEnabled(false);
+            notes_->setDefaultFont(document()->defaultFont());
+            QTextCursor cursor(notes_.get());
+            bool first = true;
+            for (const richdoc::Note& note : furniture->notes) {
+                if (!first)
+                    cursor.insertBlock();
+                first = false;
+                cursor.insertText(note.mark + u' ');
+                if (note.text)
+                    cursor.insertFragment(QTextDocumentFragment(note.text.get()));
+            }
+        }
+    }
+    if (notes_)
+        furnitureBottom_ += furnitureGap + layOutAside(*notes_, width, paintDevice());
+}
+
+void DocumentLayout::drawFurniture(QPainter* painter, const PaintContext& context, const QRectF& clip) const
+{
+    const auto drawAside = [&](QTextDocument& text, QPointF at) {
+        const QRectF area(at, QSizeF(availableWidth(), text.documentLayout()->documentSize().height()));
+        if (!area.intersects(clip))
+            return;
+        painter->save();
+        painter->translate(at);
+        painter->setOpacity(furnitureOpacity);
+        PaintContext aside;
+        aside.palette = context.palette;
+        aside.cursorPosition = -1;
+        aside.clip = clip.translated(-at);
+        text.documentLayout()->draw(painter, aside);
+        painter->restore();
+    };
+    const qreal left = textLeft();
+    if (header_)
+        drawAside(*header_, QPointF(left, document()->documentMargin()));
+    qreal y = bodyTop() + totalHeight();
+    if (footer_) {
+        y += furnitureGap;
+        drawAside(*footer_, QPointF(left, y));
+        y += footerHeight_;
+    }
+    if (notes_) {
+        y += furnitureGap;
+        const qreal ruleY = y - furnitureGap / 2;
+        if (clip.top() <= ruleY + 1 && clip.bottom() >= ruleY - 1) {
+            painter->save();
+            painter->setOpacity(furnitureOpacity);
+            painter->setPen(QPen(context.palette.color(QPalette::Text), 1));
+            painter->drawLine(QPointF(left, ruleY),
+                              QPointF(left + std::min(noteRuleLength, availableWidth() / 3), ruleY));
+            painter->restore();
+        }
+        drawAside(*notes_, QPointF(left, y));
+    }
 }

@@ -10,6 +10,7 @@
 #include <QTextBlockFormat>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,12 @@ class QTextLayout;
 //
 // A block's QTextBlock::userState tells whether its lines and height belong to the
 // current width; nothing else in the control uses it.
+//
+// What the document shows besides its body (richdoc::Furniture) stands around it in
+// grey: the first page's header above the first line, its footer below the last, and
+// the notes under a short rule after that. Each is laid out as a document of its own
+// when the whole document is (a new width, a new content); the body is moved down by
+// the header's height, and neither the caret nor a click lands in them.
 class DocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
     // QTextEdit sets and reads the cursor width by this name.
@@ -132,6 +139,8 @@ private:
     // indent, a table moved out into the margin).
     qreal textLeft() const { return document()->documentMargin() + overhang_; }
     static qreal overhangOf(const QTextDocument& document);
+    // Where the body's first block stands: under the margin and the header shown.
+    qreal bodyTop() const { return document()->documentMargin() + furnitureTop_; }
     qreal blockTop(const QTextBlock& block) const;
     QTextBlock blockAtY(qreal y) const;
     int totalHeight() const;
@@ -187,6 +196,10 @@ private:
     void scheduleTrim() const;
     void trimCache();
 
+    // Lays out the header, footer and notes the document has, at the current width.
+    void layOutFurniture();
+    void drawFurniture(QPainter* painter, const PaintContext& context, const QRectF& clip) const;
+
     void startRewrap();
     void rewrapStep();
 
@@ -215,4 +228,12 @@ private:
     int rewrapNext_ = 0;
     bool rewrapWrapped_ = false;
     QPointer<QScrollBar> scrollBar_;
+
+    // The furniture shown: its documents are kept alive here while they are.
+    std::shared_ptr<QTextDocument> header_, footer_;
+    std::vector<std::shared_ptr<QTextDocument>> notesFrom_; // the notes gathered in notes_
+    std::unique_ptr<QTextDocument> notes_;
+    qreal furnitureTop_ = 0;    // the header's height and the room under it; 0 without one
+    qreal furnitureBottom_ = 0; // below the body: footer and notes with the room above each
+    qreal footerHeight_ = 0;
 };

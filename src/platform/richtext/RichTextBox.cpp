@@ -1,6 +1,7 @@
 #include "platform/richtext/RichTextBox.h"
 
 #include "platform/accessibility/Accessibility.h"
+#include "platform/richdoc/Furniture.h"
 #include "platform/richtext/DocumentCapacity.h"
 #include "platform/richtext/DocumentLayout.h"
 #include "platform/richtext/PlainText.h"
@@ -180,6 +181,7 @@ void RichTextBox::clearDocument()
     // cannot undo back into the previous file.
     doc->setUndoRedoEnabled(false);
     doc->clear();
+    richdoc::setFurniture(*doc, {}); // a new content comes with its own headers and notes, if any
     doc->setUndoRedoEnabled(true);
     // The caret's format is the one new text takes: the cleared document's default.
     setTextCursor(QTextCursor(doc));

@@ -1,3 +1,4 @@
+#include "platform/richdoc/Conventions.h"
 #include "platform/rtf/RtfReaderPrivate.h"
 
 // Sections and breaks: paragraphs, lines, pages and sections, tabs and the
@@ -26,15 +27,31 @@ void Reader::sectionsAndBreaks(const Keyword& k)
             pageBreak();
         break;
     case Kw::Sect:
-        if (dest == Destination::Body) {
+        if (dest == Destination::Body && !story_) {
             if (sectionBreaksPage_)
                 pageBreak();
             else
                 paragraphBreak();
+            // A new section, up to a number no document needs; past it, the last goes on.
+            if (furniture_.sections.size() < 1000) {
+                furniture_.sections.emplace_back();
+                sectionNext_ = int(furniture_.sections.size());
+            }
         }
         break;
     case Kw::SbkNone: sectionBreaksPage_ = false; break;
     case Kw::SbkOther: sectionBreaksPage_ = true; break;
+    case Kw::PageNumber:
+        // The page's number, where a header or footer stands: a page number field.
+        if (showsText() && story_) {
+            flushBytes();
+            CharState number = state().chars;
+            number.pageField = PageField::Page;
+            out_->setCharFormat(sharedCharFormat(number));
+            out_->appendText(u"1");
+            formatFor_.reset(); // the next text takes its own format again
+        }
+        break;
     case Kw::Char:
         if (showsText())
             appendShown(QChar(k.ch));
@@ -50,18 +67,28 @@ void Reader::paragraphBreak()
     listItemEnds();
     shapePictureRead_ = false;
     if (state().para.inTable) {
-        out_.endParagraphInCell(blockFormat(state().para, false));
+        out_->endParagraphInCell(blockFormat(state().para, false));
         return;
     }
     const QTextCharFormat& mark = currentCharFormat();
-    out_.setCharFormat(mark);
-    out_.endParagraph(blockFormat(state().para, pageBreakNext_), mark);
+    out_->setCharFormat(mark);
+    out_->endParagraph(endingBlockFormat(state().para), mark);
+}
+
+QTextBlockFormat Reader::endingBlockFormat(const ParaState& p)
+{
+    QTextBlockFormat format = blockFormat(p, pageBreakNext_);
     pageBreakNext_ = false;
+    if (sectionNext_ > 0 && !story_) {
+        format.setProperty(richdoc::SectionProperty, sectionNext_);
+        sectionNext_ = 0;
+    }
+    return format;
 }
 
 void Reader::pageBreak()
 {
-    if (!out_.paragraphIsEmpty())
+    if (!out_->paragraphIsEmpty())
         paragraphBreak();
     pageBreakNext_ = true;
 }

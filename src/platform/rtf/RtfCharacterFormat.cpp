@@ -1,3 +1,4 @@
+#include "platform/richdoc/Conventions.h"
 #include "platform/rtf/RtfReaderPrivate.h"
 
 #include <QFontInfo>
@@ -148,6 +149,12 @@ QTextCharFormat Reader::charFormat(const CharState& c) const
         f.setFontFamilies(families);
     }
     f.setFontPointSize(c.halfPoints / 2.0);
+    switch (c.pageField) {
+    case PageField::Page: f.setProperty(richdoc::PageFieldProperty, QStringLiteral("PAGE")); break;
+    case PageField::NumPages: f.setProperty(richdoc::PageFieldProperty, QStringLiteral("NUMPAGES")); break;
+    case PageField::SectionPages: f.setProperty(richdoc::PageFieldProperty, QStringLiteral("SECTIONPAGES")); break;
+    case PageField::None: break;
+    }
     if (c.bold)
         f.setFontWeight(QFont::Bold);
     if (c.italic)

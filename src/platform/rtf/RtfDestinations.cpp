@@ -79,6 +79,14 @@ void Reader::destination(Kw kw)
         s.destination = kw == Kw::PropertyName ? Destination::PropertyName : Destination::PropertyValue;
         (kw == Kw::PropertyName ? propertyName_ : propertyValue_).clear();
         break;
+    case Kw::Header:
+    case Kw::HeaderL:
+    case Kw::HeaderR:
+    case Kw::HeaderF:
+    case Kw::Footer:
+    case Kw::FooterL:
+    case Kw::FooterR:
+    case Kw::FooterF: beginStory(kw); break;
     case Kw::SkipDest: skipDepth_ = 1; break;
     case Kw::ShellDest: s.destination = Destination::Shell; break;
     case Kw::Shape:
@@ -102,7 +110,7 @@ void Reader::destination(Kw kw)
         // takes the outer one's frame.
         if (s.destination == Destination::Body || s.destination == Destination::Shell) {
             s.destination = Destination::Body;
-            if (!out_.paragraphIsEmpty())
+            if (!out_->paragraphIsEmpty())
                 paragraphBreak();
             if (s.shape && shapeLine_ && s.textBox == 0) {
                 s.textBox = ++textBoxes_;

@@ -72,6 +72,7 @@ void Reader::field(Kw kw)
             s.destination = Destination::FieldInstruction;
             fieldInstruction_.clear();
             fieldResultShown_ = false;
+            pageField_ = PageField::None;
         } else {
             // A field inside an instruction adds its result to the instruction.
             skipDepth_ = 1;
@@ -83,7 +84,13 @@ void Reader::field(Kw kw)
             skipDepth_ = 1;
         } else if (s.destination == Destination::Body || s.destination == Destination::Shell) {
             s.destination = Destination::Body;
+            if (pageField_ != PageField::None) {
+                flushBytes();
+                s.chars.pageField = pageField_;
+                pageFieldStart_ = out_->appended();
+            }
         }
+        pageField_ = PageField::None;
         break;
     default: break;
     }
@@ -102,6 +109,17 @@ void Reader::endOfFieldInstruction()
     if (words.isEmpty() || !showsText())
         return;
     const QString type = words.first().toUpper();
+    if (story_) {
+        // A header's or footer's page numbers: their results are worked out for each page.
+        if (type == QLatin1String("PAGE"))
+            pageField_ = PageField::Page;
+        else if (type == QLatin1String("NUMPAGES"))
+            pageField_ = PageField::NumPages;
+        else if (type == QLatin1String("SECTIONPAGES"))
+            pageField_ = PageField::SectionPages;
+        if (pageField_ != PageField::None)
+            return;
+    }
     if (type == QLatin1String("SYMBOL") && words.size() > 1) {
         const std::optional<int> code = number(words.at(1));
         if (!code || *code <= 0 || *code > 0xFFFF)
@@ -158,9 +176,19 @@ void Reader::endOfFieldInstruction()
         if (!text.isEmpty()) {
             prepareText();
             flushBytes();
-            out_.appendText(text);
+            out_->appendText(text);
         }
     }
+}
+
+void Reader::endOfPageField(const GroupState& closed)
+{
+    // A result left empty still needs a place for the page's number.
+    flushBytes();
+    if (out_->appended() != pageFieldStart_ || closed.chars.hidden)
+        return;
+    out_->setCharFormat(sharedCharFormat(closed.chars));
+    out_->appendText(u"1");
 }
 
 } // namespace rtf

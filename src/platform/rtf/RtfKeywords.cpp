@@ -36,6 +36,12 @@ std::unordered_map<std::string_view, Keyword> makeTable()
         // a shape's text box among its instructions.
         {"upr", Kw::ShellDest},
         {"shp", Kw::Shape}, {"shpinst", Kw::ShellDest}, {"nesttableprops", Kw::ShellDest},
+        // Headers and footers: each read into a document of its own.
+        {"header", Kw::Header}, {"headerl", Kw::HeaderL}, {"headerr", Kw::HeaderR}, {"headerf", Kw::HeaderF},
+        {"footer", Kw::Footer}, {"footerl", Kw::FooterL}, {"footerr", Kw::FooterR}, {"footerf", Kw::FooterF},
+    });
+    add(KwKind::PageSetup, {
+        {"titlepg", Kw::TitlePg}, {"facingp", Kw::FacingP}, {"headery", Kw::HeaderY}, {"footery", Kw::FooterY},
     });
     add(KwKind::CharacterFormat, {
         {"plain", Kw::Plain}, {"b", Kw::B}, {"i", Kw::I}, {"ul", Kw::Ul},
@@ -63,7 +69,7 @@ std::unordered_map<std::string_view, Keyword> makeTable()
     add(KwKind::Break, {
         {"par", Kw::Par}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"page", Kw::Page},
         {"column", Kw::Par}, {"sect", Kw::Sect}, {"sbknone", Kw::SbkNone}, {"sbkcol", Kw::SbkNone},
-        {"sbkpage", Kw::SbkOther}, {"sbkeven", Kw::SbkOther}, {"sbkodd", Kw::SbkOther},
+        {"chpgn", Kw::PageNumber}, {"sbkpage", Kw::SbkOther}, {"sbkeven", Kw::SbkOther}, {"sbkodd", Kw::SbkOther},
     });
     add(KwKind::Note, {
         {"chftn", Kw::FootnoteMark}, {"footnote", Kw::Footnote}, {"ftnalt", Kw::FtnAlt}, {"fet", Kw::Fet},
@@ -136,13 +142,11 @@ std::unordered_map<std::string_view, Keyword> makeTable()
              {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"zwj", 0x200D}, {"zwnj", 0x200C},
              {"ltrmark", 0x200E}, {"rtlmark", 0x200F}, {"zwbo", 0x200B}})
         t.emplace(word, Keyword{Kw::Char, KwKind::Break, ch});
-    // Text that is not part of the body: document properties, headers, footers,
-    // notes, field instructions, index entries, bookmarks, drawing internals, the
+    // Text that is not part of the body: document properties, notes, field instructions, index entries, bookmarks, drawing internals, the
     // tables of lists, revisions and such, and text kept for readers without nested
     // tables.
     for (std::string_view name : {
-             "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-             "annotation", "xe", "tc", "txe", "rxe", "bxe",
+             "info", "annotation", "xe", "tc", "txe", "rxe", "bxe",
              "comment", "author", "title", "subject", "operator", "keywords", "doccomm", "company",
              "revtbl", "rsidtbl", "filetbl", "generator", "themedata",
              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "pgdsctbl", "template",

@@ -20,6 +20,7 @@ enum class KwKind : std::uint8_t {
     ColorTable,      // \red, \green, \blue
     Picture,         // \pngblip, \picwgoal, ..., and an object's \objw, \objscalex, ...
     Note,            // \footnote, its mark \chftn, \ftnalt and the document's \fet
+    PageSetup,       // \titlepg, \facingp, \headery, \footery
 };
 
 // clang-format off
@@ -29,6 +30,7 @@ enum class Kw : std::uint8_t {
     // destinations
     FontTbl, ColorTbl, StyleSheet, Pict, SkipDest, ShellDest, BodyDest, NonShpPict, ShapeText, ShpPict, Object,
     PicProp, ShapeProperty, PropertyName, PropertyValue,
+    Header, HeaderL, HeaderR, HeaderF, Footer, FooterL, FooterR, FooterF,
     // character formatting
     Plain, B, I, Ul, UlDotted, UlDash, UlDashDot, UlDashDotDot, UlWave, UlNone, Strike, Caps, SmallCaps, V,
     F, Fs, Cf, Cb, Highlight, Super, Sub, NoSuperSub, Up, Dn, Cs,
@@ -36,7 +38,7 @@ enum class Kw : std::uint8_t {
     Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Tqr, Tqc, Tqdec, Keep, PageBb, S, RtlPar, LtrPar,
     TlDot, TlHyph, TlUl, TlTh, TlEq, TlMDot,
     // sections and breaks, and characters named by a word
-    Par, Line, Tab, Page, Sect, SbkNone, SbkOther, Char,
+    Par, Line, Tab, Page, Sect, SbkNone, SbkOther, Char, PageNumber,
     // notes
     FootnoteMark, Footnote, FtnAlt, Fet,
     // tables
@@ -58,6 +60,8 @@ enum class Kw : std::uint8_t {
     PngBlip, JpegBlip, EmfBlip, WMetafile, MacPict, DiBitmap, WBitmap, OtherBlip, PicW, PicH, PicWGoal, PicHGoal,
     PicScaleX, PicScaleY, PicCropL, PicCropT, PicCropR, PicCropB, WbmBitsPixel, WbmPlanes, WbmWidthBytes,
     ObjW, ObjH, ObjScaleX, ObjScaleY,
+    // page setup
+    TitlePg, FacingP, HeaderY, FooterY,
 };
 // clang-format on
 

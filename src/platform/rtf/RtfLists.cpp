@@ -151,7 +151,7 @@ void Reader::list(Kw kw, const Token& t)
             s.listMarker = true;
             listMarkerDone_ = true;
             flushBytes();
-            listTextStart_ = out_.appended();
+            listTextStart_ = out_->appended();
         }
         break;
     default: oldList(kw, t); break;
@@ -222,7 +222,7 @@ void Reader::endOfListText()
 {
     flushBytes();
     // A \listtext of blanks (a tab, as some writers leave it) stands for no marker.
-    if (auto blanks = out_.takeBackBlanks(out_.appended() - listTextStart_)) {
+    if (auto blanks = out_->takeBackBlanks(out_->appended() - listTextStart_)) {
         blankListText_ = std::move(*blanks);
         listMarkerDone_ = false;
         writersMarker_ = false;
@@ -278,7 +278,7 @@ void Reader::listMarker()
     if (marker.isEmpty())
         return;
     flushBytes();
-    out_.appendText(marker);
+    out_->appendText(marker);
 }
 
 QString Reader::listTableMarker(const ParaState& para)

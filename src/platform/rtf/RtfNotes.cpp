@@ -49,16 +49,16 @@ void Reader::noteMark()
     prepareText();
     flushBytes();
     if (ownMark_) {
-        out_.appendText(*ownMark_);
+        out_->appendText(*ownMark_);
         return;
     }
     const QString mark = QString::number(++footnotes_);
     if (noteBudget_ > 0) {
         QTextCharFormat format = currentCharFormat();
         format.setProperty(richdoc::NoteProperty, int(notes_.size()));
-        out_.setCharFormat(format);
+        out_->setCharFormat(format);
     }
-    out_.appendText(mark);
+    out_->appendText(mark);
     pendingMark_ = mark;
 }
 

@@ -206,9 +206,9 @@ void Reader::finishPicture()
         format.setProperty(pictures::PlaceholderProperty, true);
     } else if (!decoded->vectors.isNull()) {
         format.setProperty(pictures::VectorProperty, true);
-        pictures::addVectorResource(document_, name, decoded->vectors);
+        pictures::addVectorResource(*outDocument_, name, decoded->vectors);
     } else {
-        document_.addResource(QTextDocument::ImageResource, name, decoded->image);
+        outDocument_->addResource(QTextDocument::ImageResource, name, decoded->image);
     }
     placeImage(format);
 }
@@ -217,7 +217,7 @@ void Reader::placeImage(QTextImageFormat& format)
 {
     prepareText();
     flushBytes();
-    out_.appendImage(format);
+    out_->appendImage(format);
 }
 
 void Reader::endOfObject()

@@ -16,6 +16,7 @@ using Kind = RtfTokenizer::Kind;
 bool Reader::run()
 {
     document_.clear();
+    richdoc::setFurniture(document_, {}); // the headers and footers of what was there go with it
     bool open = true;
     while (open) {
         const Token t = tokens_.next();
@@ -66,19 +67,28 @@ bool Reader::run()
         }
         if (state().para.inTable != inTableTold_) {
             inTableTold_ = state().para.inTable;
-            out_.setInTable(inTableTold_);
+            out_->setInTable(inTableTold_);
         }
     }
+    if (story_)
+        endStory(state()); // a file cut off inside a header ends it there
     flushBytes();
     // The last paragraph has the format it had inside the document's group (or where
     // a file that was cut off ended).
     const GroupState& last = groups_.documentState();
     formatFor_.reset();
     const QTextCharFormat mark = charFormat(last.chars);
-    out_.setCharFormat(mark);
-    out_.finish(blockFormat(last.para, pageBreakNext_), mark);
-    keepNotes();
-    return !out_.tablesFailed();
+    out_->setCharFormat(mark);
+    out_->finish(endingBlockFormat(last.para), mark);
+    // Sections matter only for the headers and footers they have.
+    const bool stories =
+        !furniture_.stories.empty() || std::any_of(furniture_.sections.begin(), furniture_.sections.end(),
+                                                   [](const richdoc::Section& s) { return !s.stories.empty(); });
+    if (!stories)
+        furniture_.sections.clear();
+    richdoc::setFurniture(document_, std::move(furniture_));
+    keepNotes(); // beside the headers and footers
+    return !out_->tablesFailed() && !storyTablesFailed_;
 }
 
 void Reader::endOfGroup(const GroupState& closed)
@@ -124,6 +134,10 @@ void Reader::endOfGroup(const GroupState& closed)
     }
     if (closed.object && !state().object)
         endOfObject();
+    if (closed.chars.pageField != PageField::None && state().chars.pageField == PageField::None)
+        endOfPageField(closed);
+    if (closed.story && !state().story)
+        endStory(closed);
 }
 
 void Reader::controlWord(const Token& t)
@@ -154,6 +168,7 @@ void Reader::controlWord(const Token& t)
     case KwKind::ColorTable: colorTable(k->kw, t.parameter); break;
     case KwKind::Picture: picture(k->kw, t.parameter); break;
     case KwKind::Note: note(k->kw, t, opensGroup_ || wasIgnorable); break;
+    case KwKind::PageSetup: pageSetup(k->kw, t); break;
     }
 }
 
@@ -237,7 +252,7 @@ RtfCodePage::Decoder& Reader::decoderFor(int fontNumber)
 
 void Reader::prepareText()
 {
-    out_.setCharFormat(currentCharFormat());
+    out_->setCharFormat(currentCharFormat());
     if (!listMarkerDone_ && state().destination == Destination::Body &&
         (state().para.list >= 0 || state().para.oldList.numbered || !blankListText_.isEmpty()))
         listMarker();
@@ -247,7 +262,7 @@ void Reader::appendShown(QChar c)
 {
     prepareText();
     flushBytes();
-    out_.appendChar(c);
+    out_->appendChar(c);
 }
 
 void Reader::flushBytes()
@@ -258,7 +273,7 @@ void Reader::flushBytes()
     pendingBytes_.clear();
     // Line ends and controls decoded from bytes are not text of their own.
     removeUnshown(decoded);
-    out_.appendText(decoded);
+    out_->appendText(decoded);
 }
 
 void Reader::appendBodyBytes(QByteArrayView bytes)
@@ -276,12 +291,12 @@ void Reader::appendBodyBytes(QByteArrayView bytes)
     }
     flushBytes();
     const auto& table = decoder.table();
-    QChar* out = out_.reserve(bytes.size());
+    QChar* out = out_->reserve(bytes.size());
     qsizetype n = 0;
     for (char b : bytes)
         if (const char16_t ch = table[static_cast<unsigned char>(b)])
             out[n++] = QChar(ch);
-    out_.commit(n);
+    out_->commit(n);
 }
 
 void Reader::text(QByteArrayView bytes)

@@ -31,9 +31,9 @@ class Reader {
 public:
     // With `tables` false, every table row is read as a line of tab-separated cells.
     Reader(QByteArrayView rtf, QTextDocument& document, bool tables)
-        : input_(rtf), tokens_(rtf), document_(document), out_(document)
+        : input_(rtf), tokens_(rtf), document_(document), bodyOut_(document), tables_(tables)
     {
-        out_.setTablesShown(tables);
+        bodyOut_.setTablesShown(tables);
     }
     // Reads the text of a footnote or endnote: `group`, its group in braces, into
     // `document`, with the tables of the header that `body`, the reader of the document
@@ -72,6 +72,13 @@ private:
     void colorTable(Kw kw, int value);
     void picture(Kw kw, int value);
     void note(Kw kw, const Token& t, bool opensGroup);
+    void pageSetup(Kw kw, const Token& t);
+
+    // Headers and footers: each is read into a document of its own through an output
+    // of its own, the body's state kept aside meanwhile.
+    void beginStory(Kw kw);
+    void endStory(const GroupState& closed);
+    void endOfPageField(const GroupState& closed);
 
     // Body text
     bool showsText() { return state().destination == Destination::Body && !state().chars.hidden; }
@@ -93,6 +100,11 @@ private:
     const QTextCharFormat& sharedCharFormat(const CharState& c);
     void charFormatsChanged();
     QTextBlockFormat blockFormat(const ParaState& p, bool pageBreak) const;
+    // The format of the body's paragraph that ends now: a page break or a section's
+    // beginning before it goes with it.
+    QTextBlockFormat endingBlockFormat(const ParaState& p);
+    // The headers, footers and page setup of the section being read.
+    std::vector<richdoc::Story>& sectionStories();
     const QTextCharFormat& currentCharFormat();
 
     // Tables of the header
@@ -135,7 +147,11 @@ private:
     QByteArrayView input_;
     RtfTokenizer tokens_;
     QTextDocument& document_;
-    RtfOutput out_;
+    RtfOutput bodyOut_;
+    const bool tables_;
+    // Where text goes now: the body's output and document, or a header's or footer's.
+    RtfOutput* out_ = &bodyOut_;
+    QTextDocument* outDocument_ = &document_;
     GroupStack groups_;
     std::size_t skipDepth_ = 0; // > 0 inside a group that is left out
     bool ignorable_ = false;    // after \*
@@ -252,6 +268,23 @@ private:
     RtfRowDefinition row_;
     RtfRowDefinition nestedRow_; // from {\*\nesttableprops}
     RtfCellDefinition cell_;
+
+    // The headers and footers read, and the page setup they stand in.
+    richdoc::Furniture furniture_;
+    int sectionNext_ = 0; // the paragraph to end next begins this section (SectionProperty)
+    bool storyTablesFailed_ = false;
+    // The header or footer being read, and the body's state while it is.
+    struct StoryReading {
+        richdoc::Story story;
+        std::unique_ptr<RtfOutput> out;
+        bool pageBreakNext = false, listMarkerDone = false, writersMarker = false, inTableTold = false;
+        qsizetype listTextStart = 0;
+        QString blankListText;
+    };
+    std::optional<StoryReading> story_;
+    // A page number field's instruction was read: its result is marked as that field's.
+    PageField pageField_ = PageField::None;
+    qsizetype pageFieldStart_ = 0; // what the output had taken when its result began
     int cellPattern_ = 0, cellBackground_ = 0, cellShading_ = 0;
     RtfBorder* border_ = nullptr;
     // The sides of the paragraph's border that \brdrw, \brdrcf and the line's kind

@@ -46,6 +46,9 @@ enum class Destination : std::uint8_t {
     OldListAfter,      // its {\pntxta}: text after it
 };
 
+// A field whose result depends on the page it is printed on (richdoc::PageFieldProperty).
+enum class PageField : std::uint8_t { None, Page, NumPages, SectionPages };
+
 enum class Underline : std::uint8_t { None, Single, Dotted, Dash, DashDot, DashDotDot, Wave };
 enum class Vertical : std::uint8_t { Normal, Super, Sub };
 
@@ -65,6 +68,7 @@ struct CharState {
     bool smallCaps = false;
     bool hidden = false;
     int link = 0; // a HYPERLINK field's result: 1 + the index of its target in the reader's list
+    PageField pageField = PageField::None; // the text is that field's result
     bool operator==(const CharState&) const = default;
 };
 
@@ -72,7 +76,8 @@ struct CharStateHash {
     std::size_t operator()(const CharState& c) const noexcept
     {
         return qHashMulti(0, c.font, c.halfPoints, c.color, c.background, c.highlight, c.raise, int(c.underline),
-                          int(c.vertical), c.bold, c.italic, c.strike, c.caps, c.smallCaps, c.hidden, c.link);
+                          int(c.vertical), c.bold, c.italic, c.strike, c.caps, c.smallCaps, c.hidden, c.link,
+                          int(c.pageField));
     }
 };
 
@@ -131,6 +136,7 @@ struct GroupState {
     bool shape = false;         // inside a \shp: its \sp groups are read
     bool shapeProperty = false; // a shape's \sp group
     int textBox = 0;            // inside a framed text box (\shptxt): its number, from 1
+    bool story = false;         // inside a header or footer
 };
 
 // A list's levels as \listtable defines them, enough to number its paragraphs.

@@ -25,8 +25,8 @@ void Reader::table(Kw kw, const Token& t)
     case Kw::NestCell:
         if (dest == Destination::Body) {
             listItemEnds();
-            out_.setCharFormat(currentCharFormat());
-            out_.endNestedCell();
+            out_->setCharFormat(currentCharFormat());
+            out_->endNestedCell();
         }
         break;
     case Kw::Row:
@@ -38,7 +38,7 @@ void Reader::table(Kw kw, const Token& t)
         // nested row's properties.
         if (dest == Destination::Body || dest == Destination::Shell) {
             flushBytes();
-            out_.endNestedRow(nestedRow_);
+            out_->endNestedRow(nestedRow_);
         }
         break;
     default:
@@ -239,17 +239,16 @@ void Reader::rowDefinition(Kw kw, const Token& t, RtfRowDefinition& row)
 void Reader::cellEnd()
 {
     listItemEnds();
-    out_.setCharFormat(currentCharFormat());
-    out_.endCell(blockFormat(state().para, false));
+    out_->setCharFormat(currentCharFormat());
+    out_->endCell(blockFormat(state().para, false));
 }
 
 void Reader::rowEnd()
 {
     listItemEnds();
     const QTextCharFormat& mark = currentCharFormat();
-    out_.setCharFormat(mark);
-    out_.endRow(blockFormat(state().para, pageBreakNext_), mark, row_);
-    pageBreakNext_ = false;
+    out_->setCharFormat(mark);
+    out_->endRow(endingBlockFormat(state().para), mark, row_);
 }
 
 } // namespace rtf
