@@ -610,7 +610,7 @@ void TestRtf::notesAreKeptBesideTheBody_data()
     QTest::newRow("a note inside a note is left out")
         << QByteArray("{\\rtf1 a{\\super\\chftn}{\\footnote in{\\footnote deeper} out}}") << "a1"
         << QStringList{"F|1|in out"} << QList<int>{1};
-    QTest::newRow("notes in headers are left out with them")
+    QTest::newRow("notes in headers are left out")
         << QByteArray("{\\rtf1{\\header h{\\footnote n}}a{\\*\\footnote\\chftn note}b}") << "ab"
         << QStringList{"F||note"} << QList<int>{};
     QTest::newRow("a note cut off at the file's end is lost")

@@ -66,8 +66,8 @@ void Reader::noteStarts()
 {
     skipDepth_ = 1; // the group's text is the note's, not the body's
     const std::optional<QString> mark = std::exchange(pendingMark_, std::nullopt);
-    // Notes inside a note, or in text that is left out, are left out with it.
-    if (ownMark_ || state().destination != Destination::Body)
+    // Notes inside a note, a header or a footer, or in text that is left out, are left out.
+    if (ownMark_ || story_ || state().destination != Destination::Body)
         return;
     noteOpen_ = true;
     noteStart_ = tokens_.position();
