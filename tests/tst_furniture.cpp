@@ -131,6 +131,7 @@ private slots:
     void replacingTheContentDropsTheFurniture();
     void theFirstPagesHeaderAndFooterStandAroundTheBodyInGrey();
     void notesAreListedAfterTheBodyUnderARule();
+    void aNoteShowsItsMarkOnce();
     void theCaretAndClicksNeverLandInTheFurniture();
     void aDocumentWithoutFurnitureIsLaidOutAsBefore();
 };
@@ -388,6 +389,24 @@ void TestFurniture::notesAreListedAfterTheBodyUnderARule()
     QVERIFY(darkestIn(shot, QRect(0, ruleRow + 2, shot.width(), shot.height())) > 90);
     // They are not the document's text.
     QCOMPARE(doc->toPlainText(), QStringLiteral("Body"));
+}
+
+// A note read from a file begins with its own mark; one built without gets its mark
+// from the list.
+void TestFurniture::aNoteShowsItsMarkOnce()
+{
+    auto edit = editWithLayout(QStringLiteral("Body"), {400, 400});
+    QTextDocument* doc = edit->document();
+    richdoc::Furniture notes;
+    notes.notes.push_back({false, QStringLiteral("1"), storyText(QStringLiteral("1 The first note."))});
+    notes.notes.push_back({true, QStringLiteral("i"), storyText(QStringLiteral("An endnote."))});
+    richdoc::setFurniture(*doc, std::move(notes));
+    QApplication::processEvents();
+    auto* layout = qobject_cast<DocumentLayout*>(doc->documentLayout());
+    QVERIFY(layout);
+    layout->documentSize();
+    QVERIFY(layout->notesShown());
+    QCOMPARE(layout->notesShown()->toPlainText(), QStringLiteral("1 The first note.\ni An endnote."));
 }
 
 void TestFurniture::theCaretAndClicksNeverLandInTheFurniture()

@@ -1103,7 +1103,9 @@ void DocumentLayout::layOutFurniture()
                 if (!first)
                     cursor.insertBlock();
                 first = false;
-                cursor.insertText(note.mark + u' ');
+                // A note's text begins with its own mark where the writer put one there.
+                if (!note.text || !note.text->toPlainText().startsWith(note.mark))
+                    cursor.insertText(note.mark + u' ');
                 if (note.text)
                     cursor.insertFragment(QTextDocumentFragment(note.text.get()));
             }

@@ -86,6 +86,9 @@ public:
     bool rewrapPending() const { return rewrapTimer_.isActive(); }
     // How many blocks hold laid-out lines now (bounded by the cache).
     int cachedBlockCount() const { return int(cached_.size()); }
+    // The notes as the list after the body shows them, each its mark and its text;
+    // nullptr when the document has none.
+    const QTextDocument* notesShown() const { return notes_.get(); }
     // How many times a paragraph was broken into lines so far: what a caret's blink or
     // a paint costs besides drawing.
     int layoutCount() const { return layouts_; }
