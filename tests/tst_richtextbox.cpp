@@ -86,6 +86,7 @@ private slots:
     void textKeepsEveryCharacter();
     void linesShareParagraphs_data();
     void linesShareParagraphs();
+    void ownSeparatorsSurviveAmongSharedLines();
     void everyByteSurvivesTheDocument_data();
     void everyByteSurvivesTheDocument();
     void newTextTakesNothingFromTheOld_data();
@@ -158,7 +159,11 @@ void TestRichTextBox::textKeepsEveryCharacter_data()
     QTest::newRow("markers among every kind of line end")
         << QStringLiteral("\r\n\uFDD0\r\rx\n\uFFFC\r\n") << QStringLiteral("\r\n\uFFFD\r\n\r\nx\r\n\uFFFD\r\n") << 8;
     QTest::newRow("only line ends") << QStringLiteral("\n\n\n") << QStringLiteral("\r\n\r\n\r\n") << 3;
-    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\r\nb") << 3;
+    // A text's own separators are written back as they were, though shown as line breaks.
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\u2028b") << 3;
+    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b\r\nc") << QStringLiteral("a\u2029b\r\nc") << 5;
+    QTest::newRow("separators beside line ends")
+        << QStringLiteral("\u2028\r\n\u2029\u2028x\n") << QStringLiteral("\u2028\r\n\u2029\u2028x\r\n") << 6;
     QTest::newRow("no-break space") << QStringLiteral("1\u00A0000") << QStringLiteral("1\u00A0000") << 5;
     QTest::newRow("NUL") << QString(QChar(0)) + u'x' << QString(QChar(0)) + u'x' << 2;
     QTest::newRow("tab, vertical tab, form feed") << QStringLiteral("\t\v\f") << QStringLiteral("\t\v\f") << 3;
@@ -235,6 +240,21 @@ void TestRichTextBox::linesShareParagraphs()
     box.setSelStart((lines / 2) * int(line.size() + 1));
     box.setSelLength(int(line.size()));
     QCOMPARE(box.SelText(), line);
+}
+
+// Among lines that share paragraphs, a text's own line and paragraph separators are
+// still written back as they were, and the lines' ends as CR LF.
+void TestRichTextBox::ownSeparatorsSurviveAmongSharedLines()
+{
+    const int lines = int(RichTextBox::GroupedLinesFrom) / 7 + 1;
+    QString text = QStringLiteral("a line\n").repeated(lines);
+    text.insert(text.size() / 2, QStringLiteral("x\u2028y\u2029z"));
+    RichTextBox box;
+    box.setText(text);
+    QVERIFY(box.document()->blockCount() < lines / 2);
+    QString expected = text;
+    expected.replace(u'\n', QLatin1String("\r\n"));
+    QCOMPARE(box.Text(), expected);
 }
 
 void TestRichTextBox::everyByteSurvivesTheDocument_data()
@@ -664,7 +684,8 @@ void TestRichTextBox::copyGivesPlainTextWithLf()
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data);
     QCOMPARE(data->formats(), QStringList{QStringLiteral("text/plain")});
-    QCOMPARE(data->text(), QStringLiteral("ne\ntw\u00A0o\nthre"));
+    // The text's own line separator goes as itself, as Save writes it.
+    QCOMPARE(data->text(), QStringLiteral("ne\ntw\u00A0o\u2028thre"));
 }
 
 // The control keeps the text it searched until the document changes.

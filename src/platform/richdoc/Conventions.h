@@ -80,7 +80,12 @@ enum class BorderLine : char {
 // second): its headers and footers are Furniture::sections[number - 1]'s.
 inline constexpr int SectionProperty = QTextFormat::UserProperty + 0x10a;
 
-// 0x10b to 0x10f are free for what the document comes to need; pictures use 0x200 on
+// Char: a line or paragraph separator (U+2028, U+2029, this code) that a plain-text file
+// held itself, kept as a U+2028: shown as a line break, written back as it was read
+// rather than as the CR LF that the document's own line breaks are.
+inline constexpr int LiteralSeparatorProperty = QTextFormat::UserProperty + 0x10b;
+
+// 0x10c to 0x10f are free for what the document comes to need; pictures use 0x200 on
 // (pictures/PictureFormat.h).
 
 } // namespace richdoc

@@ -39,6 +39,43 @@ void appendWithCrLf(QString& out, QStringView text)
     }
 }
 
+// Whether a plain text's own line or paragraph separators are in the document.
+bool hasOwnSeparators(const QTextDocument& document)
+{
+    const QList<QTextFormat> formats = document.allFormats();
+    return std::any_of(formats.begin(), formats.end(),
+                       [](const QTextFormat& format) { return format.hasProperty(richdoc::LiteralSeparatorProperty); });
+}
+
+// A plain text with separators of its own: those as they were read, the document's own
+// line breaks as CR LF.
+QString withOwnSeparators(const QTextDocument& document)
+{
+    QString text;
+    text.reserve(document.characterCount() + document.characterCount() / 16);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            text += QLatin1String("\r\n");
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int own = fragment.charFormat().intProperty(richdoc::LiteralSeparatorProperty);
+            const QString part = fragment.text();
+            if (own == 0) {
+                appendWithCrLf(text, part);
+                continue;
+            }
+            // What is typed after such a separator takes its format: only separators are its.
+            for (QChar c : part) {
+                if (c == QChar::LineSeparator)
+                    text += QChar(char16_t(own));
+                else if (c != QChar::ObjectReplacementCharacter)
+                    text += c;
+            }
+        }
+    }
+    return text;
+}
+
 // A cell's paragraphs and nested tables, the empty ones left out, one blank between.
 // `raw` is the document's raw text: a cell without tables in it is read from there.
 void appendCell(QString& out, QStringView raw, const QTextTableCell& cell)
@@ -166,6 +203,8 @@ QString withCrLf(QStringView raw)
 
 QString ofDocument(const QTextDocument& document)
 {
+    if (hasOwnSeparators(document))
+        return withOwnSeparators(document);
     if (!TableLayout::mayHaveTables(document))
         return withCrLf(document.toRawText());
     const QString raw = document.toRawText();
@@ -196,9 +235,11 @@ QString ofSelection(const QTextCursor& cursor)
     }
     // selectedText() keeps every character as it is (no blank for a no-break space).
     const QString raw = cursor.selectedText();
-    if (!cursor.hasComplexSelection() && std::none_of(raw.begin(), raw.end(), isFrameMark))
+    if (!cursor.hasComplexSelection() && std::none_of(raw.begin(), raw.end(), isFrameMark) &&
+        !hasOwnSeparators(*cursor.document()))
         return withCrLf(raw);
-    // Across cells: the selected part of the tables, as a document of its own.
+    // Across cells, or with a text's own separators: the selected part as a document of
+    // its own.
     QTextDocument part;
     QTextCursor(&part).insertFragment(cursor.selection());
     QString text = ofDocument(part);

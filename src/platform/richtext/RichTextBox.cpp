@@ -1,6 +1,7 @@
 #include "platform/richtext/RichTextBox.h"
 
 #include "platform/accessibility/Accessibility.h"
+#include "platform/richdoc/Conventions.h"
 #include "platform/richdoc/Furniture.h"
 #include "platform/richtext/DocumentCapacity.h"
 #include "platform/richtext/DocumentLayout.h"
@@ -37,23 +38,36 @@ constexpr int groupedParagraphLines = 64;
 
 enum class Lines { Paragraphs, Grouped };
 
+// A text as the document takes it, and where it holds separators of its own.
+struct DocumentText {
+    QString text;
+    // The text's own U+2028 and U+2029, each now a U+2028: its position and its code.
+    std::vector<std::pair<qsizetype, char16_t>> separators;
+};
+
 // LF, CR and CR LF each end a line: all become LF, which the document takes as a break,
 // or (Lines::Grouped) a line separator inside a paragraph of several lines.
 // The document also takes U+FDD0 and U+FDD1 as breaks (they mark its frames); those
 // two noncharacters become U+FFFD instead, so no line break appears from nowhere;
-// so does U+FFFC, which in the document stands for an image. One pass in place (the
-// text never grows), so that tens of megabytes of CR LF lines cost about a copy, and
-// none when the caller hands its text over.
-QString withLf(QString text, Lines lines = Lines::Paragraphs)
+// so does U+FFFC, which in the document stands for an image. The text's own line and
+// paragraph separators become line separators, their places noted, so that they are
+// neither new paragraphs nor taken for the document's own line breaks. One pass in place
+// (the text never grows), so that tens of megabytes of CR LF lines cost about a copy,
+// and none when the caller hands its text over.
+DocumentText withLf(QString text, Lines lines = Lines::Paragraphs)
 {
     const bool grouped = lines == Lines::Grouped;
     const auto isMarker = [](QChar c) {
         return c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1 || c == QChar::ObjectReplacementCharacter;
     };
-    const auto needsChange = [&](QChar c) { return c == u'\r' || isMarker(c) || (grouped && c == u'\n'); };
+    const auto isSeparator = [](QChar c) { return c == QChar::LineSeparator || c == QChar::ParagraphSeparator; };
+    const auto needsChange = [&](QChar c) {
+        return c == u'\r' || isMarker(c) || isSeparator(c) || (grouped && c == u'\n');
+    };
     const auto first = std::find_if(text.cbegin(), text.cend(), needsChange);
     if (first == text.cend())
-        return text;
+        return {std::move(text), {}};
+    std::vector<std::pair<qsizetype, char16_t>> separators;
     const qsizetype start = first - text.cbegin();
     QChar* const begin = text.data();
     const QChar* const end = begin + text.size();
@@ -68,6 +82,9 @@ QString withLf(QString text, Lines lines = Lines::Paragraphs)
             c = u'\n';
         } else if (isMarker(c)) {
             c = QChar::ReplacementCharacter;
+        } else if (isSeparator(c)) {
+            separators.emplace_back(out - begin, c.unicode());
+            c = QChar::LineSeparator;
         }
         if (grouped && c == u'\n') {
             const qsizetype at = out - begin;
@@ -82,7 +99,7 @@ QString withLf(QString text, Lines lines = Lines::Paragraphs)
         *out++ = c;
     }
     text.truncate(out - begin);
-    return text;
+    return {std::move(text), std::move(separators)};
 }
 
 // Alt with a key, Ctrl not held: a menu's access key or nothing at all, never a
@@ -215,10 +232,19 @@ void RichTextBox::setText(QString&& text)
     // at the start. The text is changed in place and let go of once the document
     // holds its copy, so that a large file is in memory twice at most.
     const Lines grouping = text.size() >= GroupedLinesFrom ? Lines::Grouped : Lines::Paragraphs;
-    QString lines = withLf(std::move(text), grouping);
+    DocumentText lines = withLf(std::move(text), grouping);
     replaceDocument([&](QTextDocument& doc) {
-        QTextCursor(&doc).insertText(lines);
-        lines = QString();
+        QTextCursor cursor(&doc);
+        cursor.insertText(lines.text);
+        lines.text = QString();
+        // The text's own separators are marked, so that Save writes them back as they were.
+        for (const auto& [at, code] : lines.separators) {
+            cursor.setPosition(int(at));
+            cursor.setPosition(int(at) + 1, QTextCursor::KeepAnchor);
+            QTextCharFormat own;
+            own.setProperty(richdoc::LiteralSeparatorProperty, int(code));
+            cursor.mergeCharFormat(own);
+        }
     });
 }
 
@@ -249,7 +275,7 @@ void RichTextBox::setSelText(const QString& text)
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     removeSelectedRows(cursor);
-    cursor.insertText(withLf(text));
+    cursor.insertText(withLf(text).text);
     cursor.endEditBlock();
     setTextCursor(cursor);
 }
@@ -651,7 +677,7 @@ void RichTextBox::insertFromMimeData(const QMimeData* source)
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     removeSelectedRows(cursor);
-    cursor.insertText(withLf(source->text()));
+    cursor.insertText(withLf(source->text()).text);
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
