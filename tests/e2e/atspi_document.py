@@ -14,6 +14,8 @@ import sys
 
 import dbus
 
+from atspi_bus import accessibility_bus, application
+
 ACCESSIBLE = "org.a11y.atspi.Accessible"
 TEXT = "org.a11y.atspi.Text"
 TABLE = "org.a11y.atspi.Table"
@@ -71,21 +73,12 @@ def find(node, name, role, depth=0):
     return None
 
 
-def application(bus, pid):
-    daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
-    for app_name, app_path in Node(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root").call(
-            ACCESSIBLE, "GetChildren"):
-        if daemon.GetConnectionUnixProcessID(app_name, dbus_interface="org.freedesktop.DBus") == pid:
-            return Node(bus, app_name, app_path)
-    return None
-
 
 def main():
     pid = int(sys.argv[1])
-    session = dbus.SessionBus()
-    address = session.get_object("org.a11y.Bus", "/org/a11y/bus").GetAddress(dbus_interface="org.a11y.Bus")
-    bus = dbus.bus.BusConnection(str(address))
-    app = application(bus, pid)
+    bus = accessibility_bus()
+    found = application(bus, pid)
+    app = Node(bus, *found) if found else None
     document = find(app, "Document", "text") if app else None
     if not document:
         return 1

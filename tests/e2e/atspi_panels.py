@@ -2,9 +2,7 @@
 tree (AT-SPI over D-Bus) shows them to a screen reader. Argument: the editor's PID."""
 import sys
 
-import dbus
-
-ACCESSIBLE = "org.a11y.atspi.Accessible"
+from atspi_bus import ACCESSIBLE, accessibility_bus, application
 
 
 def children(bus, name, path):
@@ -31,21 +29,17 @@ def find(bus, name, path, wanted, depth=0):
 
 def main():
     pid = int(sys.argv[1])
-    session = dbus.SessionBus()
-    address = session.get_object("org.a11y.Bus", "/org/a11y/bus").GetAddress(dbus_interface="org.a11y.Bus")
-    bus = dbus.bus.BusConnection(str(address))
-    for app_name, app_path in children(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"):
-        app_pid = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus").GetConnectionUnixProcessID(
-            app_name, dbus_interface="org.freedesktop.DBus")
-        if app_pid != pid:
-            continue
-        status = find(bus, app_name, app_path, "Status")
-        if not status:
-            return 1
-        for child_name, child_path in children(bus, app_name, status):
-            print(prop(bus, child_name, child_path, "Name"))
-        return 0
-    return 1
+    bus = accessibility_bus()
+    app = application(bus, pid)
+    if not app:
+        return 1
+    app_name, app_path = app
+    status = find(bus, app_name, app_path, "Status")
+    if not status:
+        return 1
+    for child_name, child_path in children(bus, app_name, status):
+        print(prop(bus, child_name, child_path, "Name"))
+    return 0
 
 
 if __name__ == "__main__":

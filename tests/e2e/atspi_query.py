@@ -10,6 +10,8 @@ import sys
 
 import dbus
 
+from atspi_bus import accessibility_bus, application
+
 ACCESSIBLE = "org.a11y.atspi.Accessible"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 
@@ -41,20 +43,11 @@ def find(bus, name, path, wanted, role, depth=0):
     return None
 
 
-def application(bus, pid):
-    daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
-    for app_name, app_path in children(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"):
-        if daemon.GetConnectionUnixProcessID(app_name, dbus_interface="org.freedesktop.DBus") == pid:
-            return app_name, app_path
-    return None
-
 
 def main():
     pid, what, wanted = int(sys.argv[1]), sys.argv[2], sys.argv[3]
     extra = sys.argv[4] if len(sys.argv) > 4 else None
-    session = dbus.SessionBus()
-    address = session.get_object("org.a11y.Bus", "/org/a11y/bus").GetAddress(dbus_interface="org.a11y.Bus")
-    bus = dbus.bus.BusConnection(str(address))
+    bus = accessibility_bus()
     app = application(bus, pid)
     if not app:
         return 1
