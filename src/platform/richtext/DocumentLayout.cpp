@@ -386,8 +386,12 @@ void DocumentLayout::estimateLong(QTextBlock& block) const
 
 void DocumentLayout::releaseLines(const QTextBlock& block) const
 {
-    // An empty layout pass drops the lines and the shaped glyphs; the height stays.
+    // An empty layout pass drops the lines and the shaped glyphs; the height stays. It
+    // itemizes the whole paragraph, so a layout that holds neither is left alone: without
+    // its cache a layout keeps no glyphs past its own pass.
     QTextLayout* tl = block.layout();
+    if (tl->lineCount() == 0 && !tl->cacheEnabled())
+        return;
     tl->setCacheEnabled(false);
     tl->beginLayout();
     tl->endLayout();

@@ -235,6 +235,9 @@ void RichTextBox::setText(QString&& text)
     DocumentText lines = withLf(std::move(text), grouping);
     replaceDocument([&](QTextDocument& doc) {
         QTextCursor cursor(&doc);
+        // In an edit block a cursor moved does not look up its line's x, which itemizes
+        // the whole paragraph it stands in: a long line's, after every move.
+        cursor.beginEditBlock();
         cursor.insertText(lines.text);
         lines.text = QString();
         // The text's own separators are marked, so that Save writes them back as they were.
@@ -245,6 +248,7 @@ void RichTextBox::setText(QString&& text)
             own.setProperty(richdoc::LiteralSeparatorProperty, int(code));
             cursor.mergeCharFormat(own);
         }
+        cursor.endEditBlock();
     });
 }
 
