@@ -3,6 +3,7 @@
 #include "platform/accessibility/Accessibility.h"
 #include "platform/richdoc/Conventions.h"
 #include "platform/richdoc/Furniture.h"
+#include "platform/richdoc/LinePieces.h"
 #include "platform/richtext/DocumentCapacity.h"
 #include "platform/richtext/DocumentLayout.h"
 #include "platform/richtext/PlainText.h"
@@ -140,6 +141,20 @@ std::optional<int> characterCode(const QKeyEvent& e)
     return int(text.at(0).unicode());
 }
 
+// New text takes the format of the character before it, at a paragraph's start its
+// mark's: where that is a piece mark's, not its property, or a line break typed there
+// would be taken for one between pieces, and vanish from the text.
+void leavePieceMarkFormat(QTextCursor& cursor)
+{
+    if (!richdoc::hasLinePieces(*cursor.document()))
+        return;
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    const QTextCharFormat format = cursor.charFormat();
+    if (format.hasProperty(richdoc::LinePieceProperty))
+        cursor.setCharFormat(richdoc::withoutLinePiece(format));
+}
+
 } // namespace
 
 RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent)
@@ -233,6 +248,16 @@ void RichTextBox::setText(QString&& text)
     // holds its copy, so that a large file is in memory twice at most.
     const Lines grouping = text.size() >= GroupedLinesFrom ? Lines::Grouped : Lines::Paragraphs;
     DocumentText lines = withLf(std::move(text), grouping);
+    std::vector<qsizetype> pieceMarks;
+    if (const std::vector<qsizetype> cuts = richdoc::linePieceCuts(lines.text); !cuts.empty()) {
+        std::vector<qsizetype> positions;
+        positions.reserve(lines.separators.size());
+        for (const auto& separator : lines.separators)
+            positions.push_back(separator.first);
+        pieceMarks = richdoc::cutIntoPieces(lines.text, cuts, positions);
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            lines.separators[i].first = positions[i];
+    }
     replaceDocument([&](QTextDocument& doc) {
         QTextCursor cursor(&doc);
         // In an edit block a cursor moved does not look up its line's x, which itemizes
@@ -247,6 +272,13 @@ void RichTextBox::setText(QString&& text)
             QTextCharFormat own;
             own.setProperty(richdoc::LiteralSeparatorProperty, int(code));
             cursor.mergeCharFormat(own);
+        }
+        QTextCharFormat piece;
+        piece.setProperty(richdoc::LinePieceProperty, true);
+        for (qsizetype at : pieceMarks) {
+            cursor.setPosition(int(at));
+            cursor.setPosition(int(at) + 1, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(piece);
         }
         cursor.endEditBlock();
     });
@@ -279,6 +311,7 @@ void RichTextBox::setSelText(const QString& text)
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     removeSelectedRows(cursor);
+    leavePieceMarkFormat(cursor);
     cursor.insertText(withLf(text).text);
     cursor.endEditBlock();
     setTextCursor(cursor);
@@ -375,15 +408,23 @@ const QString& RichTextBox::rawText() const
 
 int RichTextBox::Find(const QString& text, int start, int end, int options)
 {
-    const qsizetype at =
-        TextSearch::find(rawText(), text, std::max(start, 0), end, TextSearch::optionsFromBits(options));
-    if (at < 0)
+    // A long line's pieces are searched as the one line they are.
+    const std::vector<int> marks = richdoc::linePieceMarks(*document());
+    const qsizetype found =
+        marks.empty()
+            ? TextSearch::find(rawText(), text, std::max(start, 0), end, TextSearch::optionsFromBits(options))
+            : TextSearch::find(richdoc::withoutMarks(rawText(), marks), text,
+                               richdoc::placeOf(std::max(start, 0), marks),
+                               end < 0 ? end : richdoc::placeOf(end, marks), TextSearch::optionsFromBits(options));
+    if (found < 0)
         return -1;
+    const int at = richdoc::positionOf(found, marks);
     QTextCursor cursor = textCursor();
-    cursor.setPosition(int(at));
-    cursor.setPosition(int(at + text.size()), QTextCursor::KeepAnchor);
+    cursor.setPosition(at);
+    cursor.setPosition(text.isEmpty() ? at : richdoc::positionOf(found + text.size() - 1, marks) + 1,
+                       QTextCursor::KeepAnchor);
     setTextCursor(cursor);
-    return int(at);
+    return at;
 }
 
 Result<TextFile::Form> RichTextBox::LoadFile(const QString& path)
@@ -514,9 +555,54 @@ void RichTextBox::keyPressEvent(QKeyEvent* e)
     }
     if (const std::optional<int> code = characterCode(*e))
         emit KeyPress(*code);
-    if (replaceSelectedRows(*e) || moveBetweenCells(*e) || moveVertically(*e))
+    if (replaceSelectedRows(*e) || moveBetweenCells(*e) || moveVertically(*e) || deleteBesidePieceMark(*e))
         return;
+    const bool breaksLine = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if ((typesText || breaksLine) && !isReadOnly() && richdoc::hasLinePieces(*document())) {
+        QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection()) {
+            // Typing goes on merging into one step to undo.
+            if (const QTextCharFormat format = cursor.charFormat(); format.hasProperty(richdoc::LinePieceProperty))
+                setCurrentCharFormat(richdoc::withoutLinePiece(format));
+        } else {
+            // What the key types, and the selection it replaces, are one step to undo.
+            cursor.beginEditBlock();
+            leavePieceMarkFormat(cursor);
+            setTextCursor(cursor);
+            QTextEdit::keyPressEvent(e);
+            cursor.endEditBlock();
+            return;
+        }
+    }
     QTextEdit::keyPressEvent(e);
+}
+
+bool RichTextBox::deleteBesidePieceMark(const QKeyEvent& e)
+{
+    // Between two pieces of a long line Backspace and Delete take the character next to
+    // the caret that the user sees, not the mark between the pieces.
+    const bool back = e.key() == Qt::Key_Backspace, forward = e.key() == Qt::Key_Delete;
+    if ((!back && !forward) || (e.modifiers() & ~Qt::KeypadModifier) || isReadOnly())
+        return false;
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        return false;
+    const QTextBlock block = cursor.block();
+    if (back) {
+        if (cursor.position() != block.position() || !richdoc::startsLinePiece(block) || block.previous().length() <= 1)
+            return false;
+        cursor.setPosition(block.position() - 1);
+        cursor.deletePreviousChar();
+    } else {
+        const QTextBlock next = block.next();
+        if (cursor.position() != block.position() + block.length() - 1 || !next.isValid() ||
+            !richdoc::startsLinePiece(next) || next.length() <= 1)
+            return false;
+        cursor.setPosition(next.position());
+        cursor.deleteChar();
+    }
+    setTextCursor(cursor);
+    return true;
 }
 
 bool RichTextBox::moveVertically(const QKeyEvent& e)
@@ -681,6 +767,7 @@ void RichTextBox::insertFromMimeData(const QMimeData* source)
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     removeSelectedRows(cursor);
+    leavePieceMarkFormat(cursor);
     cursor.insertText(withLf(source->text()).text);
     cursor.endEditBlock();
     setTextCursor(cursor);

@@ -153,6 +153,9 @@ private:
     void appendRow(QTextTable& table);
     // Up and Down (with Shift or not) in a document with tables: true when they moved
     // the caret.
+    // Backspace at a long line's piece's start, Delete at its end: the character beyond
+    // the mark between the pieces goes. True if the key was taken.
+    bool deleteBesidePieceMark(const QKeyEvent& e);
     bool moveVertically(const QKeyEvent& e);
     // Deletes a selection from a cell out of its table (TableLayout::RowSelection):
     // the selected rows' cells are emptied, the text outside is removed, the rows stay.
