@@ -41,18 +41,29 @@ qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype limit)
 std::vector<qsizetype> linePieceCuts(QStringView text)
 {
     std::vector<qsizetype> cuts;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !endsLine(text[i]))
-            continue;
-        if (i - lineStart > linePiecesFrom) {
-            qsizetype from = lineStart;
-            while (i - from > linePieceLength) {
-                from = pieceEnd(text, from, from + linePieceLength);
-                cuts.push_back(from);
+    // Lines end at LF, and at the line separators a paragraph of several lines has
+    // inside: only a paragraph longer than a long line can hold one, and Qt finds the
+    // LFs many characters a step.
+    for (qsizetype paragraph = 0; paragraph <= text.size();) {
+        qsizetype paragraphEnd = text.indexOf(u'\n', paragraph);
+        if (paragraphEnd < 0)
+            paragraphEnd = text.size();
+        if (paragraphEnd - paragraph > linePiecesFrom) {
+            qsizetype lineStart = paragraph;
+            for (qsizetype i = paragraph; i <= paragraphEnd; ++i) {
+                if (i < paragraphEnd && !endsLine(text[i]))
+                    continue;
+                if (i - lineStart > linePiecesFrom) {
+                    qsizetype from = lineStart;
+                    while (i - from > linePieceLength) {
+                        from = pieceEnd(text, from, from + linePieceLength);
+                        cuts.push_back(from);
+                    }
+                }
+                lineStart = i + 1;
             }
         }
-        lineStart = i + 1;
+        paragraph = paragraphEnd + 1;
     }
     return cuts;
 }

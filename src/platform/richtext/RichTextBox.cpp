@@ -24,6 +24,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -45,6 +50,30 @@ struct DocumentText {
     // The text's own U+2028 and U+2029, each now a U+2028: its position and its code.
     std::vector<std::pair<qsizetype, char16_t>> separators;
 };
+
+// The first character from `from` on that withLf may change: a CR, an LF, or one of the
+// few at U+2028 and above it looks at; `to` if none. Eight at a time where the processor
+// compares them so, for a text of tens of megabytes is mostly runs of other characters.
+const QChar* nextToCheck(const QChar* from, const QChar* to)
+{
+    const QChar* p = from;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n');
+    const __m128i belowHigh = _mm_set1_epi16(0x2027); // units above it are checked
+    for (; to - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_subs_epu16(units, belowHigh); // not zero from U+2028 on
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)),
+                         _mm_xor_si128(_mm_cmpeq_epi16(high, _mm_setzero_si128()), _mm_set1_epi16(-1)));
+        if (_mm_movemask_epi8(hits) != 0)
+            break;
+    }
+#endif
+    while (p != to && *p != u'\r' && *p != u'\n' && p->unicode() < 0x2028)
+        ++p;
+    return p;
+}
 
 // LF, CR and CR LF each end a line: all become LF, which the document takes as a break,
 // or (Lines::Grouped) a line separator inside a paragraph of several lines.
@@ -75,7 +104,17 @@ DocumentText withLf(QString text, Lines lines = Lines::Paragraphs)
     QChar* out = begin + start;
     qsizetype paragraphStart = 0; // where the paragraph being filled begins, in the output
     int paragraphLines = 1;
-    for (const QChar* in = out; in != end; ++in) {
+    for (const QChar* in = out; in != end;) {
+        // The characters up to the next that may change move as a whole.
+        const QChar* const run = nextToCheck(in, end);
+        if (run != in) {
+            if (out != in)
+                std::memmove(out, in, std::size_t(run - in) * sizeof(QChar));
+            out += run - in;
+            in = run;
+            if (in == end)
+                break;
+        }
         QChar c = *in;
         if (c == u'\r') {
             if (in + 1 != end && in[1] == u'\n')
@@ -98,6 +137,7 @@ DocumentText withLf(QString text, Lines lines = Lines::Paragraphs)
             }
         }
         *out++ = c;
+        ++in;
     }
     text.truncate(out - begin);
     return {std::move(text), std::move(separators)};
