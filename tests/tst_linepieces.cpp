@@ -7,6 +7,7 @@
 #include "platform/richdoc/LinePieces.h"
 #include "platform/richtext/RichTextBox.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <functional>
 
 using Scene::Desk;
@@ -106,6 +108,20 @@ void LinePiecesTest::editsBesideAMarkChangeTheLineAsWritten_data()
         caretAt(d, m + 1);
         key(d, Qt::Key_Return);
     }) << Expected([](QString l, int m) { return l.insert(m, QLatin1String("\r\n")); });
+    QTest::newRow("Enter at a piece's end") << Edit([](Desk& d, int m) {
+        caretAt(d, m);
+        key(d, Qt::Key_Return);
+    }) << Expected([](QString l, int m) { return l.insert(m, QLatin1String("\r\n")); });
+    QTest::newRow("Shift+Enter at a piece's end, then a letter") << Edit([](Desk& d, int m) {
+        caretAt(d, m);
+        key(d, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(&d.box(), QStringLiteral("k"));
+    }) << Expected([](QString l, int m) { return l.insert(m, QLatin1String("\r\nk")); });
+    QTest::newRow("Enter twice at a piece's start") << Edit([](Desk& d, int m) {
+        caretAt(d, m + 1);
+        key(d, Qt::Key_Return);
+        key(d, Qt::Key_Return);
+    }) << Expected([](QString l, int m) { return l.insert(m, QLatin1String("\r\n\r\n")); });
     QTest::newRow("typed at a piece's start, then Enter between") << Edit([](Desk& d, int m) {
         caretAt(d, m + 1);
         QTest::keyClicks(&d.box(), QStringLiteral("xy"));
@@ -136,7 +152,7 @@ void LinePiecesTest::editsBesideAMarkChangeTheLineAsWritten_data()
         key(d, Qt::Key_Return);
     }) << Expected([](QString l, int m) {
         const qsizetype next = richdoc::linePieceCuts(l).at(1);
-        return l.replace(m, next - m, QLatin1String("z\r\n\r\n"));
+        return l.replace(m, next - m, QLatin1String("\r\nz\r\n"));
     });
     QTest::newRow("a selection across a mark typed over") << Edit([](Desk& d, int m) {
         caretAt(d, m + 3, m - 2);
@@ -174,6 +190,14 @@ void LinePiecesTest::editsBesideAMarkChangeTheLineAsWritten()
     QCOMPARE(desk.text().size(), changed.size());
     QCOMPARE(desk.text(), changed);
     QVERIFY(App.TextChanged);
+    // On the screen an empty line stands only where the text has one.
+    const QStringList written = changed.split(QLatin1String("\r\n"));
+    const auto emptyLines = std::count(written.begin(), written.end() - 1, QString());
+    int emptyShown = 0;
+    const QAbstractTextDocumentLayout* layout = desk.box().document()->documentLayout();
+    for (QTextBlock b = desk.box().document()->begin(); b != desk.box().document()->lastBlock(); b = b.next())
+        emptyShown += b.length() == 1 && layout->blockBoundingRect(b).height() > 0 ? 1 : 0;
+    QCOMPARE(emptyShown, int(emptyLines));
 
     // Undo gives back the line as it was read, pieces and all; Redo the change again.
     QTextDocument* doc = desk.box().document();

@@ -598,6 +598,8 @@ void RichTextBox::keyPressEvent(QKeyEvent* e)
     if (replaceSelectedRows(*e) || moveBetweenCells(*e) || moveVertically(*e) || deleteBesidePieceMark(*e))
         return;
     const bool breaksLine = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (breaksLine && !isReadOnly() && breakAtPieceMark())
+        return;
     if ((typesText || breaksLine) && !isReadOnly() && richdoc::hasLinePieces(*document())) {
         QTextCursor cursor = textCursor();
         if (!cursor.hasSelection()) {
@@ -615,6 +617,30 @@ void RichTextBox::keyPressEvent(QKeyEvent* e)
         }
     }
     QTextEdit::keyPressEvent(e);
+}
+
+bool RichTextBox::breakAtPieceMark()
+{
+    // Enter beside a mark between two pieces of a long line makes the mark the line's
+    // end: a break of its own there would show an empty line that the text has not.
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        return false;
+    const QTextBlock block = cursor.block();
+    QTextBlock piece;
+    if (cursor.position() == block.position() && richdoc::startsLinePiece(block))
+        piece = block;
+    else if (cursor.position() == block.position() + block.length() - 1 && richdoc::startsLinePiece(block.next()))
+        piece = block.next();
+    else
+        return false;
+    QTextCursor mark(document());
+    mark.setPosition(piece.position() - 1);
+    mark.setPosition(piece.position(), QTextCursor::KeepAnchor);
+    mark.setCharFormat(richdoc::withoutLinePiece(piece.charFormat()));
+    cursor.setPosition(piece.position());
+    setTextCursor(cursor);
+    return true;
 }
 
 bool RichTextBox::deleteBesidePieceMark(const QKeyEvent& e)
