@@ -65,6 +65,7 @@ private slots:
     void editsBesideAMarkChangeTheLineAsWritten_data();
     void editsBesideAMarkChangeTheLineAsWritten();
     void findAndCopyReadAcrossTheMarks();
+    void aLongLinePastedIsKeptInPieces();
     void aScreenReaderHearsNoBreakBetweenPieces();
 };
 
@@ -246,6 +247,24 @@ void LinePiecesTest::findAndCopyReadAcrossTheMarks()
     box.selectAll();
     desk.f.form->EditCopy();
     QCOMPARE(QApplication::clipboard()->text(), line);
+}
+
+void LinePiecesTest::aLongLinePastedIsKeptInPieces()
+{
+    Desk desk;
+    writeFile(desk.path("short.txt"), "ab\r\n");
+    desk.open("short.txt");
+    caretAt(desk, 1);
+    const QString line = longLine();
+    QApplication::clipboard()->setText(line);
+    desk.f.form->EditPaste();
+    QCOMPARE(desk.text(), "a" + line + "b\r\n");
+    QTextDocument* doc = desk.box().document();
+    QVERIFY(richdoc::linePieceMarks(*doc).size() >= 10);
+    QCOMPARE(desk.box().SelStart(), 1 + int(line.size() + richdoc::linePieceMarks(*doc).size()));
+    doc->undo();
+    QCOMPARE(desk.text(), QStringLiteral("ab\r\n"));
+    QVERIFY(richdoc::linePieceMarks(*doc).empty());
 }
 
 void LinePiecesTest::aScreenReaderHearsNoBreakBetweenPieces()

@@ -143,6 +143,43 @@ DocumentText withLf(QString text, Lines lines = Lines::Paragraphs)
     return {std::move(text), std::move(separators)};
 }
 
+// Inserts `lines` at the cursor, which ends after them: lines longer than
+// richdoc::linePiecesFrom in pieces, and the text's own separators marked, so that Save
+// writes them back as they were.
+void insertLines(QTextCursor& cursor, DocumentText lines)
+{
+    std::vector<qsizetype> pieceMarks;
+    if (const std::vector<qsizetype> cuts = richdoc::linePieceCuts(lines.text); !cuts.empty()) {
+        std::vector<qsizetype> positions;
+        positions.reserve(lines.separators.size());
+        for (const auto& separator : lines.separators)
+            positions.push_back(separator.first);
+        pieceMarks = richdoc::cutIntoPieces(lines.text, cuts, positions);
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            lines.separators[i].first = positions[i];
+    }
+    const int start = cursor.position();
+    cursor.insertText(lines.text);
+    lines.text = QString();
+    if (lines.separators.empty() && pieceMarks.empty())
+        return;
+    QTextCursor mark(cursor.document());
+    const auto setOn = [&](qsizetype at, const QTextCharFormat& format) {
+        mark.setPosition(start + int(at));
+        mark.setPosition(start + int(at) + 1, QTextCursor::KeepAnchor);
+        mark.mergeCharFormat(format);
+    };
+    for (const auto& [at, code] : lines.separators) {
+        QTextCharFormat own;
+        own.setProperty(richdoc::LiteralSeparatorProperty, int(code));
+        setOn(at, own);
+    }
+    QTextCharFormat piece;
+    piece.setProperty(richdoc::LinePieceProperty, true);
+    for (qsizetype at : pieceMarks)
+        setOn(at, piece);
+}
+
 // Alt with a key, Ctrl not held: a menu's access key or nothing at all, never a
 // character (AltGr is no Alt here: its characters come as themselves).
 bool isAltCombination(const QKeyEvent& e)
@@ -288,38 +325,12 @@ void RichTextBox::setText(QString&& text)
     // holds its copy, so that a large file is in memory twice at most.
     const Lines grouping = text.size() >= GroupedLinesFrom ? Lines::Grouped : Lines::Paragraphs;
     DocumentText lines = withLf(std::move(text), grouping);
-    std::vector<qsizetype> pieceMarks;
-    if (const std::vector<qsizetype> cuts = richdoc::linePieceCuts(lines.text); !cuts.empty()) {
-        std::vector<qsizetype> positions;
-        positions.reserve(lines.separators.size());
-        for (const auto& separator : lines.separators)
-            positions.push_back(separator.first);
-        pieceMarks = richdoc::cutIntoPieces(lines.text, cuts, positions);
-        for (std::size_t i = 0; i < positions.size(); ++i)
-            lines.separators[i].first = positions[i];
-    }
     replaceDocument([&](QTextDocument& doc) {
         QTextCursor cursor(&doc);
         // In an edit block a cursor moved does not look up its line's x, which itemizes
         // the whole paragraph it stands in: a long line's, after every move.
         cursor.beginEditBlock();
-        cursor.insertText(lines.text);
-        lines.text = QString();
-        // The text's own separators are marked, so that Save writes them back as they were.
-        for (const auto& [at, code] : lines.separators) {
-            cursor.setPosition(int(at));
-            cursor.setPosition(int(at) + 1, QTextCursor::KeepAnchor);
-            QTextCharFormat own;
-            own.setProperty(richdoc::LiteralSeparatorProperty, int(code));
-            cursor.mergeCharFormat(own);
-        }
-        QTextCharFormat piece;
-        piece.setProperty(richdoc::LinePieceProperty, true);
-        for (qsizetype at : pieceMarks) {
-            cursor.setPosition(int(at));
-            cursor.setPosition(int(at) + 1, QTextCursor::KeepAnchor);
-            cursor.mergeCharFormat(piece);
-        }
+        insertLines(cursor, std::move(lines));
         cursor.endEditBlock();
     });
 }
@@ -352,7 +363,7 @@ void RichTextBox::setSelText(const QString& text)
     cursor.beginEditBlock();
     removeSelectedRows(cursor);
     leavePieceMarkFormat(cursor);
-    cursor.insertText(withLf(text).text);
+    insertLines(cursor, {withLf(text).text, {}});
     cursor.endEditBlock();
     setTextCursor(cursor);
 }
@@ -834,7 +845,8 @@ void RichTextBox::insertFromMimeData(const QMimeData* source)
     cursor.beginEditBlock();
     removeSelectedRows(cursor);
     leavePieceMarkFormat(cursor);
-    cursor.insertText(withLf(source->text()).text);
+    // The text's own separators come in as line breaks, and long lines in pieces.
+    insertLines(cursor, {withLf(source->text()).text, {}});
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
