@@ -598,6 +598,12 @@ void DocumentLayoutTest::longLinesBreakAndMoveAsWithQtsOwnLayout_data()
     QTest::newRow("runs just shorter than a line") << longParagraph(40, 1);
     QTest::newRow("words only") << longParagraph(5, 2);
     QTest::newRow("a run, then spaces") << QString(3000, u'k') + QString(3, u' ') + QString(3000, u'm');
+    QTest::newRow("runs about as long as a first word measured whole") << longParagraph(255, 2) + longParagraph(257, 1);
+    QTest::newRow("a run past the breaks searched at once, then words") << QString(9000, u'q') + longParagraph(7, 2);
+    QString hyphenated;
+    while (hyphenated.size() <= 2 * ParagraphLayout::longParagraph)
+        hyphenated += QString(300, u'x') + u'-' + QString(41, u'y') + u'/';
+    QTest::newRow("long runs broken after hyphens") << hyphenated;
     QString json;
     for (int i = 0; json.size() <= 2 * ParagraphLayout::longParagraph; ++i)
         json += QStringLiteral("{\"id\":%1,\"tags\":[\"a\",\"b\"],\"note\":\"two words\"},").arg(i);

@@ -303,6 +303,23 @@ void FileOpenTest::everyByteSurvivesARoundTrip_data()
     QTest::newRow("LF lines with one CR LF: all CR LF") << QByteArray("a\nb\r\nc\n") << QByteArray("a\r\nb\r\nc\r\n");
     QTest::newRow("LF lines with a CR elsewhere: all CR LF")
         << QByteArray("a\nb\rc\n") << QByteArray("a\r\nb\r\nc\r\n");
+    // Lines long enough to be kept in pieces: nothing is written between the pieces.
+    QByteArray json = "{\"items\":[";
+    for (int i = 0; json.size() < 300'000; ++i)
+        json += "{\"id\":" + QByteArray::number(i) + ",\"name\":\"item " + QByteArray::number(i) + "\"},";
+    json += "{}]}";
+    QTest::newRow("a long line of JSON between short lines") << "first\r\n" + json + "\r\nlast\r\n"
+                                                             << "first\r\n" + json + "\r\nlast\r\n";
+    QTest::newRow("one letter, no break opportunity anywhere") << QByteArray(200'000, 'q') + "\n"
+                                                               << QByteArray(200'000, 'q') + "\n";
+    QByteArray wide; // four-byte characters: pieces never part a surrogate pair
+    for (int i = 0; wide.size() < 400'000; ++i)
+        wide += i % 97 == 0 ? QByteArray("\xcc\x81 ") : QByteArray("\xf0\x9f\x98\x80");
+    QTest::newRow("a long line of four-byte characters and marks") << wide + "\r\n" << wide + "\r\n";
+    QByteArray separated(150'000, 'w');
+    separated.insert(70'000, "\xe2\x80\xa8"); // U+2028, the text's own
+    separated.insert(9'000, "\xe2\x80\xa9");  // U+2029
+    QTest::newRow("a long line with its own line and paragraph separators") << separated + "\r\n" << separated + "\r\n";
 }
 
 void FileOpenTest::everyByteSurvivesARoundTrip()

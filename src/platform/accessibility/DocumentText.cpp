@@ -1,5 +1,7 @@
 #include "platform/accessibility/DocumentText.h"
 
+#include "platform/richdoc/LinePieces.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -11,6 +13,9 @@
 namespace accessibility {
 
 namespace {
+
+// Between the pieces a long line is kept in: nothing a reader says or shows.
+constexpr QChar zeroWidthSpace = u'\u200B';
 
 bool isNonCharacter(char16_t c)
 {
@@ -66,6 +71,10 @@ QString documentText(const QTextDocument& document)
             *c = QChar::ReplacementCharacter;
         }
     }
+    for (int mark : richdoc::linePieceMarks(document)) {
+        if (mark < text.size())
+            text[mark] = zeroWidthSpace;
+    }
     return text;
 }
 
@@ -98,6 +107,10 @@ QString documentText(const QTextDocument& document, int from, int to)
         if (mark < from || mark >= to)
             continue;
         QChar shown = u'\n';
+        if (const QTextBlock next = block.next(); next.isValid() && richdoc::startsLinePiece(next)) {
+            text += zeroWidthSpace;
+            continue;
+        }
         QTextCursor after(doc);
         after.setPosition(std::min(mark + 1, end));
         if (QTextTable* table = after.currentTable()) {

@@ -9,7 +9,8 @@ class QTextDocument;
 // A paragraph break is a line end; in a table a tab stands between cells and a line end
 // between rows and around the table, where the document has its frame marks (the
 // non-characters U+FDD0 and U+FDD1). A picture stays the object character U+FFFC, with
-// an accessible image behind it; no other non-character is left.
+// an accessible image behind it; no other non-character is left. Between the pieces a
+// long line is kept in stands a zero-width space.
 namespace accessibility {
 
 QString documentText(const QTextDocument& document);

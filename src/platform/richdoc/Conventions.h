@@ -85,7 +85,12 @@ inline constexpr int SectionProperty = QTextFormat::UserProperty + 0x10a;
 // rather than as the CR LF that the document's own line breaks are.
 inline constexpr int LiteralSeparatorProperty = QTextFormat::UserProperty + 0x10b;
 
-// 0x10c to 0x10f are free for what the document comes to need; pictures use 0x200 on
+// Char, on a paragraph mark: the mark parts two pieces of one long line of a plain text
+// (see LinePieces.h). It is the document's, not the text's: nothing is written for it,
+// and it is neither shown to a screen reader nor found by Find.
+inline constexpr int LinePieceProperty = QTextFormat::UserProperty + 0x10c;
+
+// 0x10d to 0x10f are free for what the document comes to need; pictures use 0x200 on
 // (pictures/PictureFormat.h).
 
 } // namespace richdoc

@@ -2,6 +2,7 @@
 
 #include "platform/richdoc/Conventions.h"
 #include "platform/richdoc/Furniture.h"
+#include "platform/richdoc/LinePieces.h"
 #include "platform/richtext/InlineImageHandler.h"
 #include "platform/richtext/ParagraphBorders.h"
 #include "platform/richtext/ParagraphLayout.h"
@@ -138,7 +139,20 @@ int DocumentLayout::layoutBlock(const QTextBlock& block) const
     // place at each blink, a paint) would itemize and measure the whole of it again.
     if (isLong(block))
         block.layout()->setCacheEnabled(true);
-    return ceilPixels(ParagraphLayout::layOut(*block.layout(), block, {availableWidth(), 1.0, width_ > 0}));
+    const qreal height = ParagraphLayout::layOut(*block.layout(), block, {availableWidth(), 1.0, width_ > 0});
+    return takesNoRoom(block) ? 0 : ceilPixels(height);
+}
+
+bool DocumentLayout::takesNoRoom(const QTextBlock& block)
+{
+    // An empty paragraph beside a mark between pieces of a long line (a piece whose
+    // characters were all deleted, or a line ended just before a piece) is no line of
+    // the text's: the line goes on across the mark. It takes no room, and its caret
+    // stands where the next paragraph begins.
+    if (block.length() != 1)
+        return false;
+    const QTextBlock next = block.next();
+    return richdoc::startsLinePiece(block) || (next.isValid() && richdoc::startsLinePiece(next));
 }
 
 DocumentLayout::CharMetrics DocumentLayout::metricsFor(const QFont& font) const
@@ -364,6 +378,8 @@ int DocumentLayout::Estimator::height(const QTextBlock& block)
     // block until one of them changes.
     if (changed)
         shape_ = layout_.shapeFor(blockFormat_, *metrics_);
+    if (block.length() == 1)
+        return takesNoRoom(block) ? 0 : shape_.height({});
     return shape_.height(block.text());
 }
 
@@ -386,8 +402,12 @@ void DocumentLayout::estimateLong(QTextBlock& block) const
 
 void DocumentLayout::releaseLines(const QTextBlock& block) const
 {
-    // An empty layout pass drops the lines and the shaped glyphs; the height stays.
+    // An empty layout pass drops the lines and the shaped glyphs; the height stays. It
+    // itemizes the whole paragraph, so a layout that holds neither is left alone: without
+    // its cache a layout keeps no glyphs past its own pass.
     QTextLayout* tl = block.layout();
+    if (tl->lineCount() == 0 && !tl->cacheEnabled())
+        return;
     tl->setCacheEnabled(false);
     tl->beginLayout();
     tl->endLayout();

@@ -151,6 +151,7 @@ private:
     bool isLaidOut(const QTextBlock& block) const;
     // A paragraph long enough that its lines, once broken at a width, are kept.
     static bool isLong(const QTextBlock& block);
+    static bool takesNoRoom(const QTextBlock& block);
     // A long paragraph out of view gets an estimated height, as in a large document:
     // it is laid out when it is shown, once for the width it is shown at, and keeps
     // those lines while it stays near the view.

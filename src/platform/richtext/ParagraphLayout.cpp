@@ -151,19 +151,22 @@ void makeSmallCapitals(QTextLayout& layout, const QTextBlock& block)
 
 // Qt wraps a line at a word's end or, where no word fits, anywhere: to learn that no word
 // fits it measures the line's first word to its end, so a paragraph with no break
-// opportunity costs the square of its length. In a long paragraph each line is first
-// broken anywhere, which costs the line alone; that stands where no word ends inside the
-// line, as it would have been broken then too, and the line is wrapped at words again
-// otherwise.
+// opportunity costs the square of its length. In a long paragraph a line whose first
+// word ends soon is wrapped as Qt wraps it; otherwise it is first broken anywhere, which
+// costs the line alone, and that stands where no word ends inside the line, as it would
+// have been broken then too; else the line is wrapped at words again.
 class LongLineBreaker {
 public:
-    LongLineBreaker(const QString& text, QTextLayout& layout)
-        : text_(text), finder_(QTextBoundaryFinder::Line, text), layout_(layout)
-    {}
+    LongLineBreaker(const QString& text, QTextLayout& layout) : text_(text), layout_(layout) {}
 
     // Lays `line` out at `width` as the layout's own wrap mode would.
     void layOut(QTextLine& line, qreal width)
     {
+        const qsizetype stop = stopAfter(line.textStart());
+        if (stop - line.textStart() <= nearBreak) {
+            line.setLineWidth(width);
+            return;
+        }
         QTextOption option = layout_.textOption();
         const QTextOption::WrapMode mode = option.wrapMode();
         option.setWrapMode(QTextOption::WrapAnywhere);
@@ -171,13 +174,22 @@ public:
         line.setLineWidth(width);
         option.setWrapMode(mode);
         layout_.setTextOption(option);
-        if (line.textStart() + line.textLength() >= stopAfter(line.textStart()))
+        if (line.textStart() + line.textLength() >= stop)
             line.setLineWidth(width);
     }
 
 private:
+    // A first word this short is measured to its end at little cost.
+    static constexpr qsizetype nearBreak = 256;
+    // The break opportunities are found in windows of the text, each with room on either
+    // side for the context the rules look at, so that no more than the text near the
+    // lines is ever analysed, and nothing is for lines whose words end soon.
+    static constexpr qsizetype window = 8192;
+    static constexpr qsizetype context = 64;
+
     // The first place from `from` on where a line may end other than anywhere: a
     // break opportunity after `from`, a space or an object; the text's end if none.
+    // Within nearBreak of `from`, the first space or object stands for it.
     // Lines are asked about in order, and within a run that has none the answer stays,
     // so the text is searched once.
     qsizetype stopAfter(qsizetype from)
@@ -185,9 +197,17 @@ private:
         const bool known = from_ >= 0 && from >= from_ &&
                            (from < stop_ || (from == stop_ && (stop_ == text_.size() || endsLine(stop_))));
         if (!known) {
+            // A blank near enough settles it without the rules: whatever break comes
+            // before it is nearer still.
+            const qsizetype near = std::min(text_.size(), from + nearBreak + 1);
             qsizetype i = from;
-            while (i < text_.size() && !endsLine(i) && !(i > from && isBreak(i)))
+            while (i < near && !endsLine(i))
                 ++i;
+            if (i == near && i < text_.size()) {
+                i = from;
+                while (i < text_.size() && !endsLine(i) && !(i > from && isBreak(i)))
+                    ++i;
+            }
             from_ = from;
             stop_ = i;
         }
@@ -202,13 +222,21 @@ private:
 
     bool isBreak(qsizetype at)
     {
-        finder_.setPosition(at);
-        return finder_.isAtBoundary();
+        const bool trusted = finder_ && (at > windowStart_ + context || windowStart_ == 0) &&
+                             (at < windowEnd_ - context || windowEnd_ == text_.size());
+        if (!trusted) {
+            windowStart_ = std::max<qsizetype>(0, at - context);
+            windowEnd_ = std::min(text_.size(), at + window);
+            finder_.emplace(QTextBoundaryFinder::Line, text_.constData() + windowStart_, windowEnd_ - windowStart_);
+        }
+        finder_->setPosition(at - windowStart_);
+        return finder_->isAtBoundary();
     }
 
     const QString& text_;
-    QTextBoundaryFinder finder_;
     QTextLayout& layout_;
+    std::optional<QTextBoundaryFinder> finder_;
+    qsizetype windowStart_ = 0, windowEnd_ = 0;
     qsizetype from_ = -1;
     qsizetype stop_ = -1;
 };

@@ -1,6 +1,7 @@
 #include "platform/richtext/PlainText.h"
 
 #include "platform/richdoc/Conventions.h"
+#include "platform/richdoc/LinePieces.h"
 #include "platform/richtext/TableLayout.h"
 
 #include <QTextBlock>
@@ -39,22 +40,24 @@ void appendWithCrLf(QString& out, QStringView text)
     }
 }
 
-// Whether a plain text's own line or paragraph separators are in the document.
+// Whether a plain text's own line or paragraph separators, or pieces of its long lines,
+// are in the document.
 bool hasOwnSeparators(const QTextDocument& document)
 {
     const QList<QTextFormat> formats = document.allFormats();
-    return std::any_of(formats.begin(), formats.end(),
-                       [](const QTextFormat& format) { return format.hasProperty(richdoc::LiteralSeparatorProperty); });
+    return std::any_of(formats.begin(), formats.end(), [](const QTextFormat& format) {
+        return format.hasProperty(richdoc::LiteralSeparatorProperty) || format.hasProperty(richdoc::LinePieceProperty);
+    });
 }
 
 // A plain text with separators of its own: those as they were read, the document's own
-// line breaks as CR LF.
+// line breaks as CR LF, nothing between pieces of one line.
 QString withOwnSeparators(const QTextDocument& document)
 {
     QString text;
     text.reserve(document.characterCount() + document.characterCount() / 16);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin())
+        if (block != document.begin() && !richdoc::startsLinePiece(block))
             text += QLatin1String("\r\n");
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();

@@ -3,6 +3,7 @@
 #include "platform/accessibility/Accessibility.h"
 #include "platform/richdoc/Conventions.h"
 #include "platform/richdoc/Furniture.h"
+#include "platform/richdoc/LinePieces.h"
 #include "platform/richtext/DocumentCapacity.h"
 #include "platform/richtext/DocumentLayout.h"
 #include "platform/richtext/PlainText.h"
@@ -23,6 +24,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -44,6 +50,30 @@ struct DocumentText {
     // The text's own U+2028 and U+2029, each now a U+2028: its position and its code.
     std::vector<std::pair<qsizetype, char16_t>> separators;
 };
+
+// The first character from `from` on that withLf may change: a CR, an LF, or one of the
+// few at U+2028 and above it looks at; `to` if none. Eight at a time where the processor
+// compares them so, for a text of tens of megabytes is mostly runs of other characters.
+const QChar* nextToCheck(const QChar* from, const QChar* to)
+{
+    const QChar* p = from;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n');
+    const __m128i belowHigh = _mm_set1_epi16(0x2027); // units above it are checked
+    for (; to - p >= 8; p += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_subs_epu16(units, belowHigh); // not zero from U+2028 on
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)),
+                         _mm_xor_si128(_mm_cmpeq_epi16(high, _mm_setzero_si128()), _mm_set1_epi16(-1)));
+        if (_mm_movemask_epi8(hits) != 0)
+            break;
+    }
+#endif
+    while (p != to && *p != u'\r' && *p != u'\n' && p->unicode() < 0x2028)
+        ++p;
+    return p;
+}
 
 // LF, CR and CR LF each end a line: all become LF, which the document takes as a break,
 // or (Lines::Grouped) a line separator inside a paragraph of several lines.
@@ -74,7 +104,17 @@ DocumentText withLf(QString text, Lines lines = Lines::Paragraphs)
     QChar* out = begin + start;
     qsizetype paragraphStart = 0; // where the paragraph being filled begins, in the output
     int paragraphLines = 1;
-    for (const QChar* in = out; in != end; ++in) {
+    for (const QChar* in = out; in != end;) {
+        // The characters up to the next that may change move as a whole.
+        const QChar* const run = nextToCheck(in, end);
+        if (run != in) {
+            if (out != in)
+                std::memmove(out, in, std::size_t(run - in) * sizeof(QChar));
+            out += run - in;
+            in = run;
+            if (in == end)
+                break;
+        }
         QChar c = *in;
         if (c == u'\r') {
             if (in + 1 != end && in[1] == u'\n')
@@ -97,9 +137,47 @@ DocumentText withLf(QString text, Lines lines = Lines::Paragraphs)
             }
         }
         *out++ = c;
+        ++in;
     }
     text.truncate(out - begin);
     return {std::move(text), std::move(separators)};
+}
+
+// Inserts `lines` at the cursor, which ends after them: lines longer than
+// richdoc::linePiecesFrom in pieces, and the text's own separators marked, so that Save
+// writes them back as they were.
+void insertLines(QTextCursor& cursor, DocumentText lines)
+{
+    std::vector<qsizetype> pieceMarks;
+    if (const std::vector<qsizetype> cuts = richdoc::linePieceCuts(lines.text); !cuts.empty()) {
+        std::vector<qsizetype> positions;
+        positions.reserve(lines.separators.size());
+        for (const auto& separator : lines.separators)
+            positions.push_back(separator.first);
+        pieceMarks = richdoc::cutIntoPieces(lines.text, cuts, positions);
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            lines.separators[i].first = positions[i];
+    }
+    const int start = cursor.position();
+    cursor.insertText(lines.text);
+    lines.text = QString();
+    if (lines.separators.empty() && pieceMarks.empty())
+        return;
+    QTextCursor mark(cursor.document());
+    const auto setOn = [&](qsizetype at, const QTextCharFormat& format) {
+        mark.setPosition(start + int(at));
+        mark.setPosition(start + int(at) + 1, QTextCursor::KeepAnchor);
+        mark.mergeCharFormat(format);
+    };
+    for (const auto& [at, code] : lines.separators) {
+        QTextCharFormat own;
+        own.setProperty(richdoc::LiteralSeparatorProperty, int(code));
+        setOn(at, own);
+    }
+    QTextCharFormat piece;
+    piece.setProperty(richdoc::LinePieceProperty, true);
+    for (qsizetype at : pieceMarks)
+        setOn(at, piece);
 }
 
 // Alt with a key, Ctrl not held: a menu's access key or nothing at all, never a
@@ -138,6 +216,20 @@ std::optional<int> characterCode(const QKeyEvent& e)
     if (text.isEmpty() || !text.at(0).isPrint())
         return std::nullopt;
     return int(text.at(0).unicode());
+}
+
+// New text takes the format of the character before it, at a paragraph's start its
+// mark's: where that is a piece mark's, not its property, or a line break typed there
+// would be taken for one between pieces, and vanish from the text.
+void leavePieceMarkFormat(QTextCursor& cursor)
+{
+    if (!richdoc::hasLinePieces(*cursor.document()))
+        return;
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    const QTextCharFormat format = cursor.charFormat();
+    if (format.hasProperty(richdoc::LinePieceProperty))
+        cursor.setCharFormat(richdoc::withoutLinePiece(format));
 }
 
 } // namespace
@@ -235,16 +327,11 @@ void RichTextBox::setText(QString&& text)
     DocumentText lines = withLf(std::move(text), grouping);
     replaceDocument([&](QTextDocument& doc) {
         QTextCursor cursor(&doc);
-        cursor.insertText(lines.text);
-        lines.text = QString();
-        // The text's own separators are marked, so that Save writes them back as they were.
-        for (const auto& [at, code] : lines.separators) {
-            cursor.setPosition(int(at));
-            cursor.setPosition(int(at) + 1, QTextCursor::KeepAnchor);
-            QTextCharFormat own;
-            own.setProperty(richdoc::LiteralSeparatorProperty, int(code));
-            cursor.mergeCharFormat(own);
-        }
+        // In an edit block a cursor moved does not look up its line's x, which itemizes
+        // the whole paragraph it stands in: a long line's, after every move.
+        cursor.beginEditBlock();
+        insertLines(cursor, std::move(lines));
+        cursor.endEditBlock();
     });
 }
 
@@ -275,7 +362,8 @@ void RichTextBox::setSelText(const QString& text)
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     removeSelectedRows(cursor);
-    cursor.insertText(withLf(text).text);
+    leavePieceMarkFormat(cursor);
+    insertLines(cursor, {withLf(text).text, {}});
     cursor.endEditBlock();
     setTextCursor(cursor);
 }
@@ -371,15 +459,23 @@ const QString& RichTextBox::rawText() const
 
 int RichTextBox::Find(const QString& text, int start, int end, int options)
 {
-    const qsizetype at =
-        TextSearch::find(rawText(), text, std::max(start, 0), end, TextSearch::optionsFromBits(options));
-    if (at < 0)
+    // A long line's pieces are searched as the one line they are.
+    const std::vector<int> marks = richdoc::linePieceMarks(*document());
+    const qsizetype found =
+        marks.empty()
+            ? TextSearch::find(rawText(), text, std::max(start, 0), end, TextSearch::optionsFromBits(options))
+            : TextSearch::find(richdoc::withoutMarks(rawText(), marks), text,
+                               richdoc::placeOf(std::max(start, 0), marks),
+                               end < 0 ? end : richdoc::placeOf(end, marks), TextSearch::optionsFromBits(options));
+    if (found < 0)
         return -1;
+    const int at = richdoc::positionOf(found, marks);
     QTextCursor cursor = textCursor();
-    cursor.setPosition(int(at));
-    cursor.setPosition(int(at + text.size()), QTextCursor::KeepAnchor);
+    cursor.setPosition(at);
+    cursor.setPosition(text.isEmpty() ? at : richdoc::positionOf(found + text.size() - 1, marks) + 1,
+                       QTextCursor::KeepAnchor);
     setTextCursor(cursor);
-    return int(at);
+    return at;
 }
 
 Result<TextFile::Form> RichTextBox::LoadFile(const QString& path)
@@ -510,9 +606,80 @@ void RichTextBox::keyPressEvent(QKeyEvent* e)
     }
     if (const std::optional<int> code = characterCode(*e))
         emit KeyPress(*code);
-    if (replaceSelectedRows(*e) || moveBetweenCells(*e) || moveVertically(*e))
+    if (replaceSelectedRows(*e) || moveBetweenCells(*e) || moveVertically(*e) || deleteBesidePieceMark(*e))
         return;
+    const bool breaksLine = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (breaksLine && !isReadOnly() && breakAtPieceMark())
+        return;
+    if ((typesText || breaksLine) && !isReadOnly() && richdoc::hasLinePieces(*document())) {
+        QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection()) {
+            // Typing goes on merging into one step to undo.
+            if (const QTextCharFormat format = cursor.charFormat(); format.hasProperty(richdoc::LinePieceProperty))
+                setCurrentCharFormat(richdoc::withoutLinePiece(format));
+        } else {
+            // What the key types, and the selection it replaces, are one step to undo.
+            cursor.beginEditBlock();
+            leavePieceMarkFormat(cursor);
+            setTextCursor(cursor);
+            QTextEdit::keyPressEvent(e);
+            cursor.endEditBlock();
+            return;
+        }
+    }
     QTextEdit::keyPressEvent(e);
+}
+
+bool RichTextBox::breakAtPieceMark()
+{
+    // Enter beside a mark between two pieces of a long line makes the mark the line's
+    // end: a break of its own there would show an empty line that the text has not.
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        return false;
+    const QTextBlock block = cursor.block();
+    QTextBlock piece;
+    if (cursor.position() == block.position() && richdoc::startsLinePiece(block))
+        piece = block;
+    else if (cursor.position() == block.position() + block.length() - 1 && richdoc::startsLinePiece(block.next()))
+        piece = block.next();
+    else
+        return false;
+    QTextCursor mark(document());
+    mark.setPosition(piece.position() - 1);
+    mark.setPosition(piece.position(), QTextCursor::KeepAnchor);
+    mark.setCharFormat(richdoc::withoutLinePiece(piece.charFormat()));
+    cursor.setPosition(piece.position());
+    setTextCursor(cursor);
+    return true;
+}
+
+bool RichTextBox::deleteBesidePieceMark(const QKeyEvent& e)
+{
+    // Between two pieces of a long line Backspace and Delete take the character next to
+    // the caret that the user sees, not the mark between the pieces.
+    const bool back = e.key() == Qt::Key_Backspace, forward = e.key() == Qt::Key_Delete;
+    if ((!back && !forward) || (e.modifiers() & ~Qt::KeypadModifier) || isReadOnly())
+        return false;
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection())
+        return false;
+    const QTextBlock block = cursor.block();
+    if (back) {
+        if (cursor.position() != block.position() || !richdoc::startsLinePiece(block) || block.previous().length() <= 1)
+            return false;
+        cursor.setPosition(block.position() - 1);
+        cursor.deletePreviousChar();
+    } else {
+        const QTextBlock next = block.next();
+        if (cursor.position() != block.position() + block.length() - 1 || !next.isValid() ||
+            !richdoc::startsLinePiece(next) || next.length() <= 1)
+            return false;
+        cursor.setPosition(next.position());
+        cursor.deleteChar();
+    }
+    setTextCursor(cursor);
+    return true;
 }
 
 bool RichTextBox::moveVertically(const QKeyEvent& e)
@@ -677,7 +844,9 @@ void RichTextBox::insertFromMimeData(const QMimeData* source)
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     removeSelectedRows(cursor);
-    cursor.insertText(withLf(source->text()).text);
+    leavePieceMarkFormat(cursor);
+    // The text's own separators come in as line breaks, and long lines in pieces.
+    insertLines(cursor, {withLf(source->text()).text, {}});
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();

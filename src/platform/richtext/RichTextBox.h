@@ -153,6 +153,11 @@ private:
     void appendRow(QTextTable& table);
     // Up and Down (with Shift or not) in a document with tables: true when they moved
     // the caret.
+    // Backspace at a long line's piece's start, Delete at its end: the character beyond
+    // the mark between the pieces goes. True if the key was taken.
+    bool deleteBesidePieceMark(const QKeyEvent& e);
+    // Enter beside a mark between pieces: the mark becomes the line break. True if so.
+    bool breakAtPieceMark();
     bool moveVertically(const QKeyEvent& e);
     // Deletes a selection from a cell out of its table (TableLayout::RowSelection):
     // the selected rows' cells are emptied, the text outside is removed, the rows stay.

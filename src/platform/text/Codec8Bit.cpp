@@ -2,6 +2,10 @@
 
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; the five unassigned ones keep their own value.
@@ -11,8 +15,7 @@ constexpr std::array<char16_t, 32> HighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// The character of every byte: one look-up a byte, which the compiler keeps free of
-// branches (tens of megabytes decode at memory speed).
+// The character of every byte.
 constexpr std::array<char16_t, 256> Characters = [] {
     std::array<char16_t, 256> table{};
     for (std::size_t b = 0; b < table.size(); ++b)
@@ -37,11 +40,25 @@ namespace Codec8Bit {
 
 QString decode(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        out[i] = Characters[in[i]];
+    // The set is Latin-1 but for 0x80..0x9F: Qt's conversion, many bytes a step, and
+    // then those few looked up.
+    QString text = QString::fromLatin1(bytes);
+    char16_t* c = reinterpret_cast<char16_t*>(text.data());
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight at a time, those with none of the 32 passed over.
+    const __m128i low = _mm_set1_epi16(0x80), span = _mm_set1_epi16(0x1F);
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i inSpan = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, low), span), _mm_setzero_si128());
+        if (_mm_movemask_epi8(inSpan) == 0)
+            continue;
+        for (qsizetype j = i; j < i + 8; ++j)
+            c[j] = Characters[c[j]];
+    }
+#endif
+    for (; i < text.size(); ++i)
+        c[i] = Characters[c[i]];
     return text;
 }
 
