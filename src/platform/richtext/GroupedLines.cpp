@@ -1,0 +1,78 @@
+#include "platform/richtext/GroupedLines.h"
+
+#include "platform/richdoc/Conventions.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Join {
+    int position;
+    QTextCharFormat format;
+};
+
+// The joins in the paragraphs from `from` to `to`, in document order; stops at the
+// first when `first` is set.
+std::vector<Join> joinsIn(const QTextDocument& document, int from, int to, bool first)
+{
+    std::vector<Join> joins;
+    const int last = document.characterCount() - 1;
+    from = std::clamp(from, 0, last);
+    to = std::clamp(to, from, last);
+    const QTextBlock end = document.findBlock(to);
+    for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString text = fragment.text();
+            qsizetype at = text.indexOf(QChar(QChar::LineSeparator));
+            if (at < 0)
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.hasProperty(richdoc::LiteralSeparatorProperty))
+                continue;
+            for (; at >= 0; at = text.indexOf(QChar(QChar::LineSeparator), at + 1)) {
+                joins.push_back({fragment.position() + int(at), format});
+                if (first)
+                    return joins;
+            }
+        }
+        if (block == end)
+            break;
+    }
+    return joins;
+}
+
+} // namespace
+
+namespace GroupedLines {
+
+bool anyIn(const QTextDocument& document, int from, int to)
+{
+    return !joinsIn(document, from, to, true).empty();
+}
+
+int split(QTextDocument& document, int from, int to)
+{
+    const std::vector<Join> joins = joinsIn(document, from, to, false);
+    if (joins.empty())
+        return 0;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (const Join& join : joins) {
+        cursor.setPosition(join.position);
+        cursor.setPosition(join.position + 1, QTextCursor::KeepAnchor);
+        const QTextBlockFormat paragraph = cursor.blockFormat();
+        cursor.removeSelectedText();
+        cursor.insertBlock(paragraph, join.format);
+    }
+    cursor.endEditBlock();
+    return int(joins.size());
+}
+
+} // namespace GroupedLines

@@ -1,0 +1,22 @@
+#pragma once
+
+class QTextDocument;
+
+// A large plain text keeps its lines some dozens to a paragraph, line separators between
+// them (RichTextBox::setText). An edit in such a paragraph would lay out and repaint all
+// of its lines at every keystroke: the paragraphs an edit touches are first given a
+// paragraph a line, as a smaller text has them. The text's own separators (marked
+// richdoc::LiteralSeparatorProperty) are no such joins and stay as they are.
+namespace GroupedLines {
+
+// Whether the paragraphs from the one holding `from` to the one holding `to` join lines.
+bool anyIn(const QTextDocument& document, int from, int to);
+
+// Turns every line separator that joins lines in those paragraphs into a paragraph
+// break with the same paragraph and character format; returns how many it turned.
+// Every position keeps its meaning (one character replaces another), and Text() stays
+// the same. Done inside the edit block of the edit it makes way for, one undo takes
+// back both.
+int split(QTextDocument& document, int from, int to);
+
+} // namespace GroupedLines
