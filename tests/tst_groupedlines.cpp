@@ -147,6 +147,11 @@ void TestGroupedLines::editsGiveWhatUngroupedLinesGive_data()
     QTest::newRow("Ctrl+Backspace") << inALine << key(Qt::Key_Backspace, Qt::ControlModifier) << 1;
     QTest::newRow("Enter") << inALine << key(Qt::Key_Return) << 1;
     QTest::newRow("Shift+Enter") << inALine << key(Qt::Key_Return, Qt::ShiftModifier) << 1;
+    // The line break the user types is a line break of the text, never a join.
+    QTest::newRow("Shift+Enter, then a letter") << inALine << BoxAction([](RichTextBox& b) {
+        QTest::keyClick(&b, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClick(&b, Qt::Key_L);
+    }) << 1;
     QTest::newRow("Tab") << inALine << key(Qt::Key_Tab) << 1;
     QTest::newRow("typing over a selection of three paragraphs") << acrossThree << key(Qt::Key_Y) << 3;
     QTest::newRow("Delete of a selection of three paragraphs") << acrossThree << key(Qt::Key_Delete) << 3;
@@ -236,7 +241,7 @@ void TestGroupedLines::editsGiveWhatUngroupedLinesGive()
     QVERIFY2(blocksAfter <= blocksBefore + added + paragraphs * 63, qPrintable(QString::number(blocksAfter)));
     QVERIFY(separatorsIn(doc.firstBlock()) > 0);
     QVERIFY(separatorsIn(doc.lastBlock().previous()) > 0);
-    QVERIFY(separatorsIn(grouped.textCursor().block()) == 0);
+    QCOMPARE(separatorsIn(grouped.textCursor().block()), separatorsIn(ungrouped.textCursor().block()));
 
     // One undo takes back the edit and the split alike, and the document is as loaded.
     QVERIFY(doc.isModified());

@@ -85,7 +85,13 @@ inline constexpr int SectionProperty = QTextFormat::UserProperty + 0x10a;
 // rather than as the CR LF that the document's own line breaks are.
 inline constexpr int LiteralSeparatorProperty = QTextFormat::UserProperty + 0x10b;
 
-// 0x10c to 0x10f are free for what the document comes to need; pictures use 0x200 on
-// (pictures/PictureFormat.h).
+// Block: the paragraph keeps lines of a large plain text together, line separators
+// between them (RichTextBox::setText), until the user's first edit in it gives them
+// paragraphs of their own (GroupedLines.h). A line separator typed afterwards is the
+// text's own; nothing is written for the property.
+inline constexpr int GroupedLinesProperty = QTextFormat::UserProperty + 0x10d;
+
+// 0x10c, 0x10e and 0x10f are free for what the document comes to need; pictures use
+// 0x200 on (pictures/PictureFormat.h).
 
 } // namespace richdoc

@@ -12,6 +12,11 @@
 
 namespace {
 
+bool isGrouped(const QTextBlockFormat& format)
+{
+    return format.hasProperty(richdoc::GroupedLinesProperty);
+}
+
 struct Join {
     int position;
     QTextCharFormat format;
@@ -27,7 +32,7 @@ std::vector<Join> joinsIn(const QTextDocument& document, int from, int to, bool 
     to = std::clamp(to, from, last);
     const QTextBlock end = document.findBlock(to);
     for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
+        for (auto it = block.begin(); !it.atEnd() && isGrouped(block.blockFormat()); ++it) {
             const QTextFragment fragment = it.fragment();
             const QString text = fragment.text();
             qsizetype at = text.indexOf(QChar(QChar::LineSeparator));
@@ -67,7 +72,12 @@ int split(QTextDocument& document, int from, int to)
     for (const Join& join : joins) {
         cursor.setPosition(join.position);
         cursor.setPosition(join.position + 1, QTextCursor::KeepAnchor);
-        const QTextBlockFormat paragraph = cursor.blockFormat();
+        // The paragraph and those it is split into are no longer grouped.
+        QTextBlockFormat paragraph = cursor.blockFormat();
+        if (isGrouped(paragraph)) {
+            paragraph.clearProperty(richdoc::GroupedLinesProperty);
+            cursor.setBlockFormat(paragraph);
+        }
         cursor.removeSelectedText();
         cursor.insertBlock(paragraph, join.format);
     }

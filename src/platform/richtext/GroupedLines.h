@@ -5,8 +5,10 @@ class QTextDocument;
 // A large plain text keeps its lines some dozens to a paragraph, line separators between
 // them (RichTextBox::setText). An edit in such a paragraph would lay out and repaint all
 // of its lines at every keystroke: the paragraphs an edit touches are first given a
-// paragraph a line, as a smaller text has them. The text's own separators (marked
-// richdoc::LiteralSeparatorProperty) are no such joins and stay as they are.
+// paragraph a line, as a smaller text has them. Such paragraphs are marked
+// richdoc::GroupedLinesProperty; the text's own separators in them (marked
+// richdoc::LiteralSeparatorProperty) are no joins and stay as they are, and so does a
+// line separator typed into a paragraph already split.
 namespace GroupedLines {
 
 // Whether the paragraphs from the one holding `from` to the one holding `to` join lines.

@@ -17,6 +17,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -163,8 +164,8 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent)
         const bool newStep = std::exchange(undoCommandAdded_, false);
         if (programChanges_ == 0 && (removed > 0 || added > 0)) {
             emit UserChanged();
-            if (groupedLines_ && newStep)
-                splitAfterEdit(from, from + added);
+            if (groupedLines_ && newStep && !editForeseen_)
+                splitAfterEdit(from, std::max(from, from + added - 1));
         }
     });
     watchParent();
@@ -246,6 +247,12 @@ void RichTextBox::setText(QString&& text)
     DocumentText lines = withLf(std::move(text), grouping);
     replaceDocument([&](QTextDocument& doc) {
         QTextCursor cursor(&doc);
+        // Every paragraph the text brings takes the first one's format, and the mark.
+        if (grouping == Lines::Grouped) {
+            QTextBlockFormat grouped;
+            grouped.setProperty(richdoc::GroupedLinesProperty, true);
+            cursor.mergeBlockFormat(grouped);
+        }
         cursor.insertText(lines.text);
         lines.text = QString();
         // The text's own separators are marked, so that Save writes them back as they were.
@@ -564,22 +571,21 @@ std::optional<std::pair<int, int>> RichTextBox::editedBy(const QKeyEvent& e) con
 
 void RichTextBox::editSplittingGroups(std::optional<std::pair<int, int>> edited, const std::function<void()>& edit)
 {
+    // What a key edits is foreseen (editedBy) rather than split after it: a character
+    // typed or deleted alone is no edit block, which a split after it could join.
+    const QScopedValueRollback<bool> foreseen(editForeseen_, true);
     QTextDocument* doc = document();
-    const bool split = groupedLines_ && edited && GroupedLines::anyIn(*doc, edited->first, edited->second);
-    // Typing among lines that have paragraphs of their own is typing as anywhere: its
-    // characters join the step they follow.
-    if (!groupedLines_ || (edited && !split)) {
+    if (!groupedLines_ || !edited || !GroupedLines::anyIn(*doc, edited->first, edited->second)) {
+        // Typing among lines that have paragraphs of their own is typing as anywhere:
+        // its characters join the step they follow.
         edit();
         return;
     }
     // The split and the edit are one step to undo, begun at the caret so that the undo
-    // puts it back there; typing on from there joins that step. What no key foretells
-    // is made a step of its own here, so that a split after it can join it (a single
-    // character's insertion or removal is otherwise none).
+    // puts it back there; typing on from there joins that step.
     QTextCursor step = textCursor();
     step.beginEditBlock();
-    if (split)
-        GroupedLines::split(*doc, edited->first, edited->second);
+    GroupedLines::split(*doc, edited->first, edited->second);
     edit();
     step.endEditBlock();
 }

@@ -229,6 +229,7 @@ private:
     // are split once control is back in the event loop, joined to its undo step.
     void splitAfterEdit(int from, int to);
     bool undoCommandAdded_ = false; // since the last change the document announced
+    bool editForeseen_ = false;     // while a key's edit runs, its paragraphs split before it
     std::optional<std::pair<int, int>> unsplitEdit_;
     // The document's raw text, kept between finds until the next change: taking it
     // afresh costs more than searching it.
