@@ -557,7 +557,8 @@ std::optional<std::pair<int, int>> RichTextBox::editedBy(const QKeyEvent& e) con
         e.matches(QKeySequence::DeleteEndOfLine))
         return selected || end < TextLength() ? std::optional(Range(start, end + 1)) : std::nullopt;
     // Its typing: a key's text, unless Ctrl (with Shift or not) goes with it. A paste
-    // splits on its own (insertFromMimeData); anything else is split after it.
+    // splits on its own (insertFromMimeData); anything else a key changes (a paragraph's
+    // direction) leaves the lines as they are.
     const QString text = e.text();
     if (text.isEmpty() || e.key() == Qt::Key_Backtab)
         return std::nullopt;
