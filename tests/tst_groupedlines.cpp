@@ -91,6 +91,7 @@ private slots:
     void editsGiveWhatUngroupedLinesGive();
     void ownSeparatorsStayAsTheyAre();
     void programChangesLeaveTheLinesGrouped();
+    void shortLinesBeforeALongOneSplitFromIt();
     void aNewContentIsNotSplit_data();
     void aNewContentIsNotSplit();
     void keysThatEditNothingLeaveNoStep_data();
@@ -323,6 +324,26 @@ void TestGroupedLines::programChangesLeaveTheLinesGrouped()
     box.setSelStart(at);
     box.setSelLength(8);
     QCOMPARE(box.SelText(), QStringLiteral("programu"));
+}
+
+// Short lines kept together with a long one after them part from it at an edit in the
+// long one, however far into it.
+void TestGroupedLines::shortLinesBeforeALongOneSplitFromIt()
+{
+    const QString text = QStringLiteral("short\n").repeated(10) + QString(int(RichTextBox::GroupedLinesFrom), u'x') +
+                         QStringLiteral("\nlast");
+    RichTextBox box;
+    box.resize(600, 400);
+    box.show();
+    box.setText(text);
+    QCOMPARE(box.document()->blockCount(), 2);
+    box.setSelStart(int(text.size()) - 100);
+    QTest::keyClick(&box, Qt::Key_Y);
+    QCoreApplication::processEvents();
+    QCOMPARE(box.document()->blockCount(), 12);
+    QString expected = text;
+    expected.insert(text.size() - 100, u'y');
+    QCOMPARE(box.Text(), expected.replace(u'\n', QLatin1String("\r\n")));
 }
 
 // Whatever replaces the whole document replaces its grouping too: a line break the user

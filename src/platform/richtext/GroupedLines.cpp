@@ -32,17 +32,21 @@ std::vector<Join> joinsIn(const QTextDocument& document, int from, int to, bool 
     to = std::clamp(to, from, last);
     const QTextBlock end = document.findBlock(to);
     for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd() && isGrouped(block.blockFormat()); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QString text = fragment.text();
-            qsizetype at = text.indexOf(QChar(QChar::LineSeparator));
-            if (at < 0)
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            if (format.hasProperty(richdoc::LiteralSeparatorProperty))
-                continue;
-            for (; at >= 0; at = text.indexOf(QChar(QChar::LineSeparator), at + 1)) {
-                joins.push_back({fragment.position() + int(at), format});
+        if (isGrouped(block.blockFormat())) {
+            // Lines are joined only while the paragraph is short of paragraphChars: the
+            // rest of a long last line is never read at each keystroke.
+            QTextCursor head(block);
+            head.setPosition(block.position() + std::min(block.length() - 1, GroupedLines::paragraphChars),
+                             QTextCursor::KeepAnchor);
+            const QString text = head.selectedText();
+            for (qsizetype at = text.indexOf(QChar(QChar::LineSeparator)); at >= 0;
+                 at = text.indexOf(QChar(QChar::LineSeparator), at + 1)) {
+                QTextCursor after(block);
+                after.setPosition(block.position() + int(at) + 1);
+                const QTextCharFormat format = after.charFormat(); // the separator's own
+                if (format.hasProperty(richdoc::LiteralSeparatorProperty))
+                    continue;
+                joins.push_back({block.position() + int(at), format});
                 if (first)
                     return joins;
             }

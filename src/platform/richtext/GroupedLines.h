@@ -11,6 +11,13 @@ class QTextDocument;
 // line separator typed into a paragraph already split.
 namespace GroupedLines {
 
+// A paragraph keeps lines together, line separators between them, up to this many lines
+// and while it is short of this many characters: its joins all lie in its first
+// paragraphChars characters. (A program's insertion before them may leave some further
+// on: those lines then stay together, which costs time, never text.)
+inline constexpr int paragraphChars = 2048;
+inline constexpr int paragraphLines = 64;
+
 // Whether the paragraphs from the one holding `from` to the one holding `to` join lines.
 bool anyIn(const QTextDocument& document, int from, int to);
 

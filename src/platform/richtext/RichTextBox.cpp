@@ -35,10 +35,8 @@ namespace {
 // is mostly per paragraph, so tens of megabytes of lines load in a fraction of what a
 // paragraph for every line costs; a paragraph of a few kilobytes still lays out at once.
 // A shorter text keeps a paragraph a line, as typed text has them (and as a screen
-// reader reads them: it gets a line separator as it is).
-constexpr qsizetype groupedParagraphChars = 2048;
-constexpr int groupedParagraphLines = 64;
-
+// reader reads them: it gets a line separator as it is). How many lines a paragraph
+// keeps is GroupedLines' to say, which splits them again at the user's first edit.
 enum class Lines { Paragraphs, Grouped };
 
 // A text as the document takes it, and where it holds separators of its own.
@@ -91,7 +89,7 @@ DocumentText withLf(QString text, Lines lines = Lines::Paragraphs)
         }
         if (grouped && c == u'\n') {
             const qsizetype at = out - begin;
-            if (at - paragraphStart >= groupedParagraphChars || paragraphLines >= groupedParagraphLines) {
+            if (at - paragraphStart >= GroupedLines::paragraphChars || paragraphLines >= GroupedLines::paragraphLines) {
                 paragraphStart = at + 1;
                 paragraphLines = 1;
             } else {
