@@ -349,6 +349,8 @@ int runChild(const QString& mode, qint64 bytes)
             times.push_back(msSince(t));
         }
         report("keystroke_ms", median(times));
+        // The first costs more where lines are kept together: they are split then.
+        report("first_keystroke_ms", times.front());
         // Down and Up in turn from there: in a table, to the cell under the caret.
         times.clear();
         for (int i = 0; i < 100; ++i) {
@@ -452,6 +454,7 @@ struct Figure {
 
 const Figure figures[] = {
     {"keystroke_ms", "keystroke in the middle (ms)"},
+    {"first_keystroke_ms", "the first of those keystrokes (ms)"},
     {"up_down_ms", "Up or Down in the middle (ms)"},
     {"fragment_insert_ms", "open: the document's own insertion (ms)"},
     {"text_ms", "Text: the whole plain text (ms)"},

@@ -18,8 +18,14 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
+
+// A change of a paragraph.
+using ParagraphEdit = std::function<void(QTextCursor&, const QTextBlock&)>;
+Q_DECLARE_METATYPE(ParagraphEdit)
 
 namespace {
 
@@ -178,6 +184,8 @@ private slots:
     void theCaretsBlinkInALongLineRepaintsTheCaretAlone();
     void aLongLineIsLaidOutOncePerWidth();
     void longParagraphsOutOfViewGiveUpTheirShapedText();
+    void anEditRepaintsItsLinesAsAWholeRepaintWould_data();
+    void anEditRepaintsItsLinesAsAWholeRepaintWould();
 };
 
 void DocumentLayoutTest::keysMoveTheCursorAsWithQtsOwnLayout_data()
@@ -799,6 +807,98 @@ void DocumentLayoutTest::longParagraphsOutOfViewGiveUpTheirShapedText()
     // Those that gave up their lines keep their heights, and get their lines back when asked.
     QCOMPARE(allBlockRects(edit->document()), first);
     QVERIFY(edit->document()->firstBlock().layout()->lineCount() > 0);
+}
+
+// What a change of a paragraph that keeps its height repaints: only the lines it can
+// have changed, and those must come out as a repaint of the whole view draws them.
+void DocumentLayoutTest::anEditRepaintsItsLinesAsAWholeRepaintWould_data()
+{
+    QTest::addColumn<ParagraphEdit>("edit");
+    // Positions in the paragraph: where its line `n` starts, where its first line
+    // separator stands.
+    const auto lineStart = [](const QTextBlock& b, int n) { return b.position() + b.layout()->lineAt(n).textStart(); };
+    const auto separator = [](const QTextBlock& b) {
+        return b.position() + int(b.text().indexOf(QChar(QChar::LineSeparator)));
+    };
+    QTest::newRow("middle of a line") << ParagraphEdit([=](QTextCursor& c, const QTextBlock& b) {
+        c.setPosition(lineStart(b, 2) + 7);
+        c.setPosition(lineStart(b, 2) + 9, QTextCursor::KeepAnchor);
+        c.insertText(QStringLiteral("xy"));
+    });
+    // The long word that opens a line becomes short: it moves back to the line before.
+    QTest::newRow("a line's start, its word pulled back") << ParagraphEdit([=](QTextCursor& c, const QTextBlock& b) {
+        const QTextLayout& tl = *b.layout();
+        int line = 1;
+        // One whose line before has room for a short word.
+        const auto opensWithLongWord = [&](int n) {
+            return b.text().mid(tl.lineAt(n).textStart(), 4) == QLatin1String("long") &&
+                   tl.lineAt(n - 1).naturalTextWidth() < tl.lineAt(n - 1).width() - 40;
+        };
+        while (line < tl.lineCount() - 1 && !opensWithLongWord(line))
+            ++line;
+        QVERIFY(line < tl.lineCount() - 1);
+        const int lengthBefore = tl.lineAt(line - 1).textLength();
+        c.setPosition(lineStart(b, line));
+        c.setPosition(lineStart(b, line) + 21, QTextCursor::KeepAnchor);
+        c.insertText(QStringLiteral("l"));
+        QVERIFY(tl.lineAt(line - 1).textLength() > lengthBefore);
+    });
+    QTest::newRow("before a line separator") << ParagraphEdit([=](QTextCursor& c, const QTextBlock& b) {
+        c.setPosition(separator(b));
+        c.insertText(QStringLiteral(" two"));
+    });
+    QTest::newRow("a deletion") << ParagraphEdit([=](QTextCursor& c, const QTextBlock& b) {
+        c.setPosition(lineStart(b, 3) - 4);
+        c.setPosition(lineStart(b, 3) + 3, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    });
+    QTest::newRow("a line separator for a space") << ParagraphEdit([=](QTextCursor& c, const QTextBlock& b) {
+        c.setPosition(separator(b) - 1);
+        c.setPosition(separator(b) + 1, QTextCursor::KeepAnchor);
+        c.insertText(QStringLiteral(" "));
+    });
+}
+
+void DocumentLayoutTest::anEditRepaintsItsLinesAsAWholeRepaintWould()
+{
+    QFETCH(ParagraphEdit, edit);
+    // Words of every length, a long one every so often, in parts a line separator ends.
+    QString part;
+    for (int i = 0; i < 30; ++i)
+        part += i % 4 == 3 ? QStringLiteral("longwordthatwrapsalone ") : QString(1 + i * 5 % 7, QChar(u'a' + i)) + u' ';
+    QString paragraph = part;
+    for (int i = 0; i < 3; ++i)
+        paragraph += QChar(QChar::LineSeparator) + part;
+    auto box = makeEdit(true, QStringLiteral("above\n") + paragraph + QStringLiteral("\nbelow"), {320, 520});
+    QTextDocument* doc = box->document();
+    QTRY_VERIFY(!qobject_cast<DocumentLayout*>(doc->documentLayout())->rewrapPending());
+    const QTextBlock block = doc->findBlockByNumber(1);
+    QVERIFY(block.layout()->lineCount() > 8);
+    const int height = block.lineCount();
+
+    // What the view shows is what its window's backing store holds; grab() would paint
+    // the whole anew.
+    QWindow* window = box->window()->windowHandle();
+    QVERIFY(window);
+    const auto shown = [&] {
+        QApplication::processEvents();
+        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage before = shown();
+    QSignalSpy updates(doc->documentLayout(), &QAbstractTextDocumentLayout::update);
+    QTextCursor cursor(doc);
+    edit(cursor, block);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(block.lineCount(), height);
+    QVERIFY(!updates.isEmpty());
+    const QRectF repainted = updates.last().at(0).toRectF();
+    QVERIFY2(repainted.height() < height, qPrintable(QString::number(repainted.height())));
+    const QImage partly = shown();
+    QVERIFY(partly != before);
+    box->viewport()->repaint();
+    const QImage whole = shown();
+    QCOMPARE(partly, whole);
 }
 
 QTEST_MAIN(DocumentLayoutTest)

@@ -66,6 +66,7 @@ private slots:
     void editsBesideAMarkChangeTheLineAsWritten();
     void findAndCopyReadAcrossTheMarks();
     void aLongLinePastedIsKeptInPieces();
+    void piecesAmongLinesKeptTogether();
     void aScreenReaderHearsNoBreakBetweenPieces();
 };
 
@@ -265,6 +266,45 @@ void LinePiecesTest::aLongLinePastedIsKeptInPieces()
     doc->undo();
     QCOMPARE(desk.text(), QStringLiteral("ab\r\n"));
     QVERIFY(richdoc::linePieceMarks(*doc).empty());
+}
+
+// A file large enough that its short lines are kept dozens to a paragraph, with a long
+// line among them: edits beside a mark and among the grouped lines write what was typed.
+void LinePiecesTest::piecesAmongLinesKeptTogether()
+{
+    Desk desk;
+    const QString line = longLine();
+    QString before;
+    while (before.size() < RichTextBox::GroupedLinesFrom)
+        before += QStringLiteral("a short line\r\n");
+    const QString after = QStringLiteral("one\r\ntwo\r\n");
+    writeFile(desk.path("big.txt"), (before + line + "\r\n" + after).toUtf8());
+    desk.open("big.txt");
+    const QString original = desk.text();
+    QCOMPARE(original, before + line + "\r\n" + after);
+    QTextDocument* doc = desk.box().document();
+    const std::vector<int> marks = richdoc::linePieceMarks(*doc);
+    QVERIFY(marks.size() >= 10);
+    QVERIFY(doc->blockCount() < before.count(u'\n') / 2); // the short lines are grouped
+    desk.box().setFocus();
+
+    const int lineStart = marks.front() - firstMark;
+    caretAt(desk, marks.front() + 1);
+    key(desk, Qt::Key_Backspace); // the blank before the first mark
+    caretAt(desk, marks.at(1) - 1);
+    key(desk, Qt::Key_Return); // at the second mark, less the character gone
+    caretAt(desk, lineStart);
+    QTest::keyClicks(&desk.box(), QStringLiteral("S")); // at the line's start, among grouped lines
+    key(desk, Qt::Key_Return);
+
+    QString changed = line;
+    const qsizetype second = richdoc::linePieceCuts(line).at(1);
+    changed.insert(second, QLatin1String("\r\n"));
+    changed.remove(firstMark - 1, 1);
+    QCOMPARE(desk.text(), before + "S\r\n" + changed + "\r\n" + after);
+    while (doc->isUndoAvailable())
+        doc->undo();
+    QCOMPARE(desk.text(), original);
 }
 
 void LinePiecesTest::aScreenReaderHearsNoBreakBetweenPieces()

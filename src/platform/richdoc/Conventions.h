@@ -90,7 +90,13 @@ inline constexpr int LiteralSeparatorProperty = QTextFormat::UserProperty + 0x10
 // and it is neither shown to a screen reader nor found by Find.
 inline constexpr int LinePieceProperty = QTextFormat::UserProperty + 0x10c;
 
-// 0x10d to 0x10f are free for what the document comes to need; pictures use 0x200 on
+// Block: the paragraph keeps lines of a large plain text together, line separators
+// between them (RichTextBox::setText), until the user's first edit in it gives them
+// paragraphs of their own (GroupedLines.h). A line separator typed afterwards is the
+// text's own; nothing is written for the property.
+inline constexpr int GroupedLinesProperty = QTextFormat::UserProperty + 0x10d;
+
+// 0x10e and 0x10f are free for what the document comes to need; pictures use 0x200 on
 // (pictures/PictureFormat.h).
 
 } // namespace richdoc

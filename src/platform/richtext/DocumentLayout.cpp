@@ -641,8 +641,17 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const int total = totalHeight();
     const qreal width = width_ > 0 ? width_ : farAway;
     if (total == reportedHeight_ && blocks <= syncLayoutBlocks) {
-        // Nothing below moved: only the changed blocks are repainted.
-        emit update(QRectF(0, top, width, blockTop(repaintTo) + repaintTo.lineCount() - top));
+        // Nothing below moved: only the changed blocks are repainted, and of a single
+        // paragraph (which then kept its height) only the lines the change reached.
+        qreal bottom = blockTop(repaintTo) + repaintTo.lineCount();
+        qreal fromY = top;
+        if (blocks == 1 && (!TableLayout::mayHaveTables(*doc) || !TableLayout::bandOf(first))) {
+            if (const auto lines = changedLines(first, from, charsAdded)) {
+                fromY = lines->first;
+                bottom = lines->second;
+            }
+        }
+        emit update(QRectF(0, fromY, width, bottom - fromY));
     } else {
         emit update(QRectF(0, top, width, farAway));
     }
@@ -652,6 +661,32 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     }
     if (int(cached_.size()) > cacheLimit)
         scheduleTrim();
+}
+
+std::optional<std::pair<qreal, qreal>> DocumentLayout::changedLines(const QTextBlock& block, int from, int added) const
+{
+    const QTextLayout* tl = block.layout();
+    if (!isLaidOut(block) || tl->lineCount() < 2 || !tl->preeditAreaText().isEmpty())
+        return std::nullopt;
+    // Lines are broken first come, first served: those before the one the change starts
+    // on keep their words, but for the line just before it, which a word may have moved
+    // back to. After a line separator the lines start afresh; with the paragraph's
+    // height kept, they stand where they stood.
+    const QString text = block.text();
+    const int start = std::clamp(from - block.position(), 0, int(text.size()));
+    const qsizetype separator = text.indexOf(QChar(QChar::LineSeparator), std::min(start + added, int(text.size())));
+    const int end = separator < 0 ? int(text.size()) : int(separator);
+    const QTextLine first = tl->lineForTextPosition(start);
+    const QTextLine last = tl->lineForTextPosition(end);
+    if (!first.isValid() || !last.isValid())
+        return std::nullopt;
+    const qreal y = blockTop(block);
+    const int before = first.lineNumber() - 1;
+    const int after = last.lineNumber() + 1;
+    // From the block's top for its first line, so that its top margin goes too; to the
+    // next line's top, or the block's bottom for its last.
+    return std::pair(before <= 0 ? y : y + tl->lineAt(before).y(),
+                     after < tl->lineCount() ? y + tl->lineAt(after).y() : y + block.lineCount());
 }
 
 void DocumentLayout::startRewrap()

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QScrollBar;
@@ -184,6 +185,9 @@ private:
     int hitWithRoom(const QPointF& point, Qt::HitTestAccuracy accuracy, QRectF* room) const;
     // The line `position` stands on, in the document's coordinates.
     QRectF lineRect(int position) const;
+    // Of a paragraph just laid out anew after a change that kept its height, the part
+    // the change can have altered: top and bottom in the document's coordinates.
+    std::optional<std::pair<qreal, qreal>> changedLines(const QTextBlock& block, int from, int added) const;
 
     // Gives every block from first to last (inclusive) an estimated height.
     void estimateRange(QTextBlock first, const QTextBlock& last) const;

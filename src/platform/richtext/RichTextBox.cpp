@@ -6,6 +6,7 @@
 #include "platform/richdoc/LinePieces.h"
 #include "platform/richtext/DocumentCapacity.h"
 #include "platform/richtext/DocumentLayout.h"
+#include "platform/richtext/GroupedLines.h"
 #include "platform/richtext/PlainText.h"
 #include "platform/richtext/TableLayout.h"
 #include "platform/richtext/TextSearch.h"
@@ -14,8 +15,10 @@
 #include "platform/system/Twips.h"
 #include "platform/text/Codec8Bit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -38,10 +41,8 @@ namespace {
 // is mostly per paragraph, so tens of megabytes of lines load in a fraction of what a
 // paragraph for every line costs; a paragraph of a few kilobytes still lays out at once.
 // A shorter text keeps a paragraph a line, as typed text has them (and as a screen
-// reader reads them: it gets a line separator as it is).
-constexpr qsizetype groupedParagraphChars = 2048;
-constexpr int groupedParagraphLines = 64;
-
+// reader reads them: it gets a line separator as it is). How many lines a paragraph
+// keeps is GroupedLines' to say, which splits them again at the user's first edit.
 enum class Lines { Paragraphs, Grouped };
 
 // A text as the document takes it, and where it holds separators of its own.
@@ -128,7 +129,7 @@ DocumentText withLf(QString text, Lines lines = Lines::Paragraphs)
         }
         if (grouped && c == u'\n') {
             const qsizetype at = out - begin;
-            if (at - paragraphStart >= groupedParagraphChars || paragraphLines >= groupedParagraphLines) {
+            if (at - paragraphStart >= GroupedLines::paragraphChars || paragraphLines >= GroupedLines::paragraphLines) {
                 paragraphStart = at + 1;
                 paragraphLines = 1;
             } else {
@@ -243,12 +244,19 @@ RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent)
     accessibility::install();
     setAccessibleName(QStringLiteral("Document"));
     installDocumentLayout();
-    connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+    // A new step to undo is announced before the change it makes; an undo or a redo
+    // announces none.
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] { undoCommandAdded_ = true; });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
         rawTextCurrent_ = false;
         rawText_.clear();
         verticalGoal_.reset();
-        if (programChanges_ == 0 && (removed > 0 || added > 0))
+        const bool newStep = std::exchange(undoCommandAdded_, false);
+        if (programChanges_ == 0 && (removed > 0 || added > 0)) {
             emit UserChanged();
+            if (groupedLines_ && newStep && !editForeseen_)
+                splitAfterEdit(from, std::max(from, from + added - 1));
+        }
     });
     watchParent();
 }
@@ -289,6 +297,8 @@ void RichTextBox::clearDocument()
     // Without undo the document keeps no copy of what it replaces, and the user
     // cannot undo back into the previous file.
     doc->setUndoRedoEnabled(false);
+    groupedLines_ = false;
+    unsplitEdit_.reset();
     doc->clear();
     richdoc::setFurniture(*doc, {}); // a new content comes with its own headers and notes, if any
     doc->setUndoRedoEnabled(true);
@@ -327,12 +337,19 @@ void RichTextBox::setText(QString&& text)
     DocumentText lines = withLf(std::move(text), grouping);
     replaceDocument([&](QTextDocument& doc) {
         QTextCursor cursor(&doc);
+        // Every paragraph the text brings takes the first one's format, and the mark.
+        if (grouping == Lines::Grouped) {
+            QTextBlockFormat grouped;
+            grouped.setProperty(richdoc::GroupedLinesProperty, true);
+            cursor.mergeBlockFormat(grouped);
+        }
         // In an edit block a cursor moved does not look up its line's x, which itemizes
         // the whole paragraph it stands in: a long line's, after every move.
         cursor.beginEditBlock();
         insertLines(cursor, std::move(lines));
         cursor.endEditBlock();
     });
+    groupedLines_ = grouping == Lines::Grouped;
 }
 
 void RichTextBox::setTextRTF(const QString& text)
@@ -611,6 +628,9 @@ void RichTextBox::keyPressEvent(QKeyEvent* e)
     const bool breaksLine = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (breaksLine && !isReadOnly() && breakAtPieceMark())
         return;
+    const auto edit = [&] {
+        editSplittingGroups(groupedLines_ ? editedBy(*e) : std::nullopt, [&] { QTextEdit::keyPressEvent(e); });
+    };
     if ((typesText || breaksLine) && !isReadOnly() && richdoc::hasLinePieces(*document())) {
         QTextCursor cursor = textCursor();
         if (!cursor.hasSelection()) {
@@ -622,12 +642,106 @@ void RichTextBox::keyPressEvent(QKeyEvent* e)
             cursor.beginEditBlock();
             leavePieceMarkFormat(cursor);
             setTextCursor(cursor);
-            QTextEdit::keyPressEvent(e);
+            edit();
             cursor.endEditBlock();
             return;
         }
     }
-    QTextEdit::keyPressEvent(e);
+    edit();
+}
+
+std::optional<std::pair<int, int>> RichTextBox::editedBy(const QKeyEvent& e) const
+{
+    if (isReadOnly())
+        return std::nullopt;
+    const QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    const bool selected = start != end;
+    const Qt::KeyboardModifiers mods = e.modifiers() & ~Qt::KeypadModifier;
+    using Range = std::pair<int, int>;
+    // The keys the stock handling edits with, in the order it tries them. Deleting
+    // backwards from a paragraph's start joins the one before, forwards the one after.
+    if ((e.key() == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier)) || e.matches(QKeySequence::Backspace) ||
+        e.matches(QKeySequence::DeleteStartOfWord))
+        return selected || start > 0 ? std::optional(Range(start - 1, end)) : std::nullopt;
+    if (e.matches(QKeySequence::InsertParagraphSeparator) || e.matches(QKeySequence::InsertLineSeparator))
+        return Range(start, end);
+    if (e.matches(QKeySequence::Cut))
+        return selected ? std::optional(Range(start, end)) : std::nullopt;
+    if (e.matches(QKeySequence::Delete) || e.matches(QKeySequence::DeleteEndOfWord) ||
+        e.matches(QKeySequence::DeleteEndOfLine))
+        return selected || end < TextLength() ? std::optional(Range(start, end + 1)) : std::nullopt;
+    // Its typing: a key's text, unless Ctrl (with Shift or not) goes with it. A paste
+    // splits on its own (insertFromMimeData); anything else a key changes (a paragraph's
+    // direction) leaves the lines as they are.
+    const QString text = e.text();
+    if (text.isEmpty() || e.key() == Qt::Key_Backtab)
+        return std::nullopt;
+    const QChar c = text.at(0);
+    const bool ctrl = mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    if (c.category() == QChar::Other_Format ||
+        (!ctrl && (c.isPrint() || c == u'\t' || c.category() == QChar::Other_PrivateUse || c.isHighSurrogate())))
+        return Range(start, end);
+    return std::nullopt;
+}
+
+void RichTextBox::editSplittingGroups(std::optional<std::pair<int, int>> edited, const std::function<void()>& edit)
+{
+    // What a key edits is foreseen (editedBy) rather than split after it: a character
+    // typed or deleted alone is no edit block, which a split after it could join.
+    const QScopedValueRollback<bool> foreseen(editForeseen_, true);
+    QTextDocument* doc = document();
+    if (!groupedLines_ || !edited || !GroupedLines::anyIn(*doc, edited->first, edited->second)) {
+        // Typing among lines that have paragraphs of their own is typing as anywhere:
+        // its characters join the step they follow.
+        edit();
+        return;
+    }
+    // The split and the edit are one step to undo, begun at the caret so that the undo
+    // puts it back there; typing on from there joins that step.
+    QTextCursor step = textCursor();
+    step.beginEditBlock();
+    GroupedLines::split(*doc, edited->first, edited->second);
+    edit();
+    step.endEditBlock();
+}
+
+void RichTextBox::splitAfterEdit(int from, int to)
+{
+    const bool queued = unsplitEdit_.has_value();
+    unsplitEdit_ = queued ? std::pair(std::min(from, unsplitEdit_->first), std::max(to, unsplitEdit_->second))
+                          : std::pair(from, to);
+    if (queued)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, revision = document()->revision()] {
+            const std::optional<std::pair<int, int>> edit = std::exchange(unsplitEdit_, std::nullopt);
+            QTextDocument* doc = document();
+            // Joined to the edit's step only while that is still the last thing done.
+            if (!edit || !groupedLines_ || doc->revision() != revision || doc->availableRedoSteps() > 0 ||
+                !GroupedLines::anyIn(*doc, edit->first, edit->second))
+                return;
+            ProgramChange change(*this);
+            QTextCursor step(doc);
+            step.joinPreviousEditBlock();
+            GroupedLines::split(*doc, edit->first, edit->second);
+            step.endEditBlock();
+        },
+        Qt::QueuedConnection);
+}
+
+void RichTextBox::inputMethodEvent(QInputMethodEvent* e)
+{
+    // Only a commit changes the text: the pre-edit text is shown in the layout alone.
+    std::optional<std::pair<int, int>> edited;
+    if (groupedLines_ && !isReadOnly() && (!e->commitString().isEmpty() || e->replacementLength() > 0)) {
+        const QTextCursor cursor = textCursor();
+        edited = std::pair(cursor.selectionStart() + std::min(0, e->replacementStart()),
+                           cursor.selectionEnd() + std::max(0, e->replacementStart() + e->replacementLength()));
+    }
+    editSplittingGroups(edited, [&] { QTextEdit::inputMethodEvent(e); });
 }
 
 bool RichTextBox::breakAtPieceMark()
@@ -842,11 +956,15 @@ void RichTextBox::insertFromMimeData(const QMimeData* source)
     if (!source->hasText())
         return;
     QTextCursor cursor = textCursor();
+    const QString text = withLf(source->text()).text;
     cursor.beginEditBlock();
+    // Lines kept together where it goes become paragraphs first, in the same step.
+    if (groupedLines_ && (!text.isEmpty() || cursor.hasSelection()))
+        GroupedLines::split(*document(), cursor.selectionStart(), cursor.selectionEnd());
     removeSelectedRows(cursor);
     leavePieceMarkFormat(cursor);
     // The text's own separators come in as line breaks, and long lines in pieces.
-    insertLines(cursor, {withLf(source->text()).text, {}});
+    insertLines(cursor, {text, {}});
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();

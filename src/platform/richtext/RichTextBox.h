@@ -113,6 +113,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     // The left button's clicks, drags and multiple clicks are the control's own: the
     // stock handling searches every paragraph for list markers on each press.
@@ -218,6 +219,23 @@ private:
     QPointer<QWidget> watchedParent_; // whose resizes re-apply the placement
     QList<QKeySequence> menuShortcuts_;
     int programChanges_ = 0; // > 0 while the program itself changes the document
+
+    // Lines kept some dozens to a paragraph (setText of a large text): the user's first
+    // edit in such a paragraph gives its lines paragraphs of their own, in the same undo
+    // step, so that typing there lays out and repaints one line rather than dozens.
+    bool groupedLines_ = false;
+    // The positions a key press about to reach the stock handling edits around (from,
+    // to), nothing for one that edits nothing.
+    std::optional<std::pair<int, int>> editedBy(const QKeyEvent& e) const;
+    // Runs a user's edit of the positions `edited`: with lines grouped there, they are
+    // split first, and both go into one undo step.
+    void editSplittingGroups(std::optional<std::pair<int, int>> edited, const std::function<void()>& edit);
+    // An edit no key press foretold (the context menu's, a drag's move): its paragraphs
+    // are split once control is back in the event loop, joined to its undo step.
+    void splitAfterEdit(int from, int to);
+    bool undoCommandAdded_ = false; // since the last change the document announced
+    bool editForeseen_ = false;     // while a key's edit runs, its paragraphs split before it
+    std::optional<std::pair<int, int>> unsplitEdit_;
     // The document's raw text, kept between finds until the next change: taking it
     // afresh costs more than searching it.
     const QString& rawText() const;
