@@ -14,6 +14,7 @@ items = ",".join('{"id":%d,"name":"item %d","tags":["red","green"]}' % (i, i) fo
 open(sys.argv[1], "w", newline="").write("first\n[" + items + "]\nlast\n")
 PY
 [ "$(head -n 2 "$file" | tail -n 1 | wc -c)" -gt 300000 ] || fail "the long line is too short"
+cp "$file" "$E2E_WORK/read.json"
 start_editor
 focus_window "$MAIN_WINDOW"
 
@@ -43,10 +44,10 @@ press alt+f
 sleep 0.3
 press s
 wait_for 20 test "$file" -nt "$E2E_WORK/display" || fail "File, Save wrote nothing"
-python3 - "$file" <<'PY' || fail "the saved file is not the file read with A and Z typed"
+python3 - "$file" "$E2E_WORK/read.json" <<'PY' || fail "the saved file is not the file read with A and Z typed"
 import sys
-items = ",".join('{"id":%d,"name":"item %d","tags":["red","green"]}' % (i, i) for i in range(6500))
-expected = "first\nA[" + items + "]Z\nlast\n"
+first, line, last = open(sys.argv[2], newline="").read().split("\n")[:3]
+expected = "\n".join([first, "A" + line + "Z", last, ""])
 sys.exit(0 if open(sys.argv[1], newline="").read() == expected else 1)
 PY
 
