@@ -10,6 +10,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -130,6 +131,21 @@ void LinePiecesTest::editsBesideAMarkChangeTheLineAsWritten_data()
         key(d, Qt::Key_Left);
         key(d, Qt::Key_Return);
     }) << Expected([](QString l, int m) { return l.insert(m, QLatin1String("x\r\ny")); });
+    QTest::newRow("an input method's text where a piece was deleted, then Enter inside it") << Edit([](Desk& d, int m) {
+        const QTextBlock piece = d.box().document()->findBlock(m + 1);
+        caretAt(d, piece.position() + piece.length() - 1, m + 1);
+        key(d, Qt::Key_Backspace);
+        caretAt(d, 0);
+        caretAt(d, m + 1);
+        QInputMethodEvent commit(QString(), {});
+        commit.setCommitString(QStringLiteral("\u00e9t\u00e9"));
+        QApplication::sendEvent(&d.box(), &commit);
+        key(d, Qt::Key_Left);
+        key(d, Qt::Key_Return);
+    }) << Expected([](QString l, int m) {
+        const qsizetype next = richdoc::linePieceCuts(l).at(1);
+        return l.replace(m, next - m, QString::fromUtf16(u"\u00e9t\r\n\u00e9"));
+    });
     QTest::newRow("Enter where a whole piece was deleted") << Edit([](Desk& d, int m) {
         const QTextBlock piece = d.box().document()->findBlock(m + 1);
         caretAt(d, piece.position() + piece.length() - 1, m + 1);

@@ -633,11 +633,7 @@ void RichTextBox::keyPressEvent(QKeyEvent* e)
     };
     if ((typesText || breaksLine) && !isReadOnly() && richdoc::hasLinePieces(*document())) {
         QTextCursor cursor = textCursor();
-        if (!cursor.hasSelection()) {
-            // Typing goes on merging into one step to undo.
-            if (const QTextCharFormat format = cursor.charFormat(); format.hasProperty(richdoc::LinePieceProperty))
-                setCurrentCharFormat(richdoc::withoutLinePiece(format));
-        } else {
+        if (cursor.hasSelection()) {
             // What the key types, and the selection it replaces, are one step to undo.
             cursor.beginEditBlock();
             leavePieceMarkFormat(cursor);
@@ -646,6 +642,7 @@ void RichTextBox::keyPressEvent(QKeyEvent* e)
             cursor.endEditBlock();
             return;
         }
+        leavePieceMarkFormatForTyping();
     }
     edit();
 }
@@ -742,6 +739,17 @@ void RichTextBox::inputMethodEvent(QInputMethodEvent* e)
                            cursor.selectionEnd() + std::max(0, e->replacementStart() + e->replacementLength()));
     }
     editSplittingGroups(edited, [&] { QTextEdit::inputMethodEvent(e); });
+}
+
+void RichTextBox::leavePieceMarkFormatForTyping()
+{
+    // Typing goes on merging into one step to undo: only the format new text takes
+    // changes, never the document.
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() || !richdoc::hasLinePieces(*document()))
+        return;
+    if (const QTextCharFormat format = cursor.charFormat(); format.hasProperty(richdoc::LinePieceProperty))
+        setCurrentCharFormat(richdoc::withoutLinePiece(format));
 }
 
 bool RichTextBox::breakAtPieceMark()

@@ -159,6 +159,9 @@ private:
     bool deleteBesidePieceMark(const QKeyEvent& e);
     // Enter beside a mark between pieces: the mark becomes the line break. True if so.
     bool breakAtPieceMark();
+    // Where text typed at the caret would take a piece mark's format, it takes it without
+    // the mark's property, so that a line break typed after it is one.
+    void leavePieceMarkFormatForTyping();
     bool moveVertically(const QKeyEvent& e);
     // Deletes a selection from a cell out of its table (TableLayout::RowSelection):
     // the selected rows' cells are emptied, the text outside is removed, the rows stay.
