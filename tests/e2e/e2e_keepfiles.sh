@@ -111,9 +111,5 @@ read -r w h <<<"$(xwininfo -id "$MAIN_WINDOW" | awk '/Width:/ {w=$2} /Height:/ {
 [ "$w" -ge "$min_w" ] && [ "$h" -ge "$min_h" ] || fail "the window went down to $w x $h, below $min_w x $min_h"
 
 # Closing asks nothing: everything was saved.
-focus_window "$MAIN_WINDOW"
-press alt+f
-sleep 0.3
-press x
-wait_editor_exit 20 || fail "the editor did not end after Exit with nothing to save"
+exit_with_nothing_to_save
 echo "PASS"

@@ -51,9 +51,5 @@ expected = "\n".join([first, "A" + line + "Z", last, ""])
 sys.exit(0 if open(sys.argv[1], newline="").read() == expected else 1)
 PY
 
-focus_window "$MAIN_WINDOW"
-press alt+f
-sleep 0.3
-press x
-wait_editor_exit 20 || fail "the editor did not end after Exit with nothing to save"
+exit_with_nothing_to_save
 echo "PASS"

@@ -74,9 +74,5 @@ printf 'hello\r\nworld\r\n' | cmp -s - "$E2E_WORK/in.txt" || fail "the opened fi
 expect_panels out.txt "20 Bytes"
 
 # Saved: closing asks nothing and the editor ends.
-focus_window "$MAIN_WINDOW"
-press alt+f
-sleep 0.3
-press x
-wait_editor_exit 20 || fail "the editor did not end after Exit with nothing to save"
+exit_with_nothing_to_save
 echo "PASS"

@@ -44,9 +44,5 @@ wait_for 10 sh -c 'printf "%s" "$1" | cmp -s - "$0"' "$E2E_WORK/greek and chines
 window_shown '^Corvana$' && [ "$(xdotool search --onlyvisible --name '^Corvana$' | wc -l)" = 1 ] ||
     fail "a message box came up on saving"
 
-focus_window "$MAIN_WINDOW"
-press alt+f
-sleep 0.3
-press x
-wait_editor_exit 20 || fail "the editor did not end after Exit with nothing to save"
+exit_with_nothing_to_save
 echo "PASS"

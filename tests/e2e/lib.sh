@@ -142,6 +142,15 @@ wait_editor_exit() {
     wait_for "${1:-20}" sh -c "! kill -0 $EDITOR_PID 2>/dev/null"
 }
 
+# File, Exit with nothing left to save: the editor ends without asking.
+exit_with_nothing_to_save() {
+    focus_window "$MAIN_WINDOW"
+    press alt+f
+    sleep 0.3
+    press x
+    wait_editor_exit 20 || fail "the editor did not end after Exit with nothing to save"
+}
+
 # Starts the editor with the given arguments without waiting for its main window (a
 # message box may come first); sets EDITOR_PID.
 launch_editor() {
